@@ -1,0 +1,94 @@
+// Reader for D88 floppy-disk images.
+//
+// Layout of an image file (all multi-byte fields little-endian):
+//
+//   file    disk 0 | disk 1 | ...            disks back to back, no file header;
+//                                            disk k+1 starts at disk k + its size
+//   disk    header (688 bytes) | track data
+//           0x00 name[16]  0x1A write-protect  0x1B media type
+//           0x1C size: bytes from this header to the next disk
+//           0x20 trackPos[164]: offset of each track from the disk, 0 = absent
+//   track   sector record | sector record | ...   no track header, no gap
+//   record  header (16 bytes) | data (data size bytes)
+//           0 C  1 H  2 R  3 N  4 sector count of the track
+//           6 density  7 deleted mark  8 status  14 data size
+//
+// Tracks of a two-sided disk are stored as track index 2*C + H.
+#ifndef D88CUT_IMAGE_D88IMAGE_H
+#define D88CUT_IMAGE_D88IMAGE_H
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int32_t MAX_DISKS = 64;
+constexpr int32_t MAX_TRACKS = 164;
+constexpr int32_t DISK_HEADER_SIZE = 688;   // 0x2B0
+constexpr int32_t SECTOR_HEADER_SIZE = 16;
+
+// Byte-order helpers: every multi-byte field of an image is assembled through
+// these, so the reader works the same on any host.
+uint32_t getLE32(const uint8_t* p);
+uint16_t getLE16(const uint8_t* p);
+
+class D88Image {
+public:
+    D88Image() = default;
+    ~D88Image();
+    D88Image(const D88Image&) = delete;
+    D88Image& operator=(const D88Image&) = delete;
+
+    // With a path: opens the file and finds its disks; false if it cannot be
+    // opened. With nullptr: closes the reader; always true.
+    bool open(const char* path);
+    int32_t diskCount() const { return numDisks; }
+
+    // Loads disk i's header; false on a closed reader, a bad index or a
+    // header that can no longer be read whole (then no disk is selected).
+    bool selectDisk(int32_t i);
+
+    // Sector numbers R of the first and last sector of every track, used by
+    // readSectors to step from one track to the next.
+    void setSectorRange(int32_t first, int32_t last)
+    {
+        firstSector = first;
+        lastSector = last;
+    }
+
+    int32_t currentDisk() const { return curDisk; }
+    const char* diskName() const { return name; }
+    int32_t mediaType() const { return media; }
+
+    // Finds the sector with ID C/H/R/N on a track of the selected disk and
+    // copies at most maxLength of its data bytes to dest. Returns the bytes
+    // stored, 0 when nothing was read.
+    int32_t readSector(int32_t track, int32_t c, int32_t h, int32_t r,
+                       int32_t n, uint8_t* dest, int32_t maxLength);
+
+    // Reads length bytes of consecutive sectors of size code n, starting at
+    // the given address and going on from lastSector of one track to
+    // firstSector of the next. Returns the bytes of the sectors read whole.
+    int32_t readSectors(int32_t track, int32_t c, int32_t h, int32_t r,
+                        int32_t n, uint8_t* dest, int32_t length);
+
+    // Stores the C, H, R, N of each sector header of a track, 4 bytes each
+    // in track order, into out. Returns the bytes stored.
+    int32_t readTrackIds(int32_t track, uint8_t* out, int32_t capacity);
+
+private:
+    bool seekTo(int64_t pos);
+    int64_t trackStart(int32_t track) const;
+
+    std::FILE* fp = nullptr;
+    int32_t curDisk = -1;
+    int32_t numDisks = 0;
+    int32_t firstSector = 1;
+    int32_t lastSector = 16;
+    int32_t diskPos[MAX_DISKS] = {};
+    int32_t diskSize = 0;
+    int32_t diskBase = -1;
+    int32_t trackPos[MAX_TRACKS] = {};
+    int32_t media = -1;
+    char name[17] = {};
+};
+
+#endif

@@ -1,0 +1,139 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace d88test {
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path);
+}
+
+std::string hexDump(const Bytes& bytes, size_t from)
+{
+    std::string out;
+    const size_t start = from - from % 16;
+    const size_t end = std::min(bytes.size(), start + 64);
+    char line[32];
+    for (size_t i = start; i < end; ++i) {
+        if ((i - start) % 16 == 0) {
+            std::snprintf(line, sizeof line, "\n  %06zx:", i);
+            out += line;
+        }
+        std::snprintf(line, sizeof line, " %02x", bytes[i]);
+        out += line;
+    }
+    return out;
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/d88cut-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    dir = pattern;
+}
+
+TempDir::~TempDir()
+{
+    ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::vector<std::string> TempDir::list() const
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+::testing::AssertionResult sameBytes(const Bytes& wanted, const Bytes& got)
+{
+    if (wanted == got) {
+        return ::testing::AssertionSuccess();
+    }
+    size_t at = 0;
+    while (at < wanted.size() && at < got.size() && wanted[at] == got[at]) {
+        ++at;
+    }
+    return ::testing::AssertionFailure()
+           << "sizes " << wanted.size() << " wanted, " << got.size() << " got; first difference at "
+           << at << "\nwanted:" << hexDump(wanted, at) << "\ngot:" << hexDump(got, at);
+}
+
+Bytes toBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string toolPath()
+{
+    return D88CUT_TOOL_PATH;
+}
+
+RunResult runTool(const std::string& cwd, const std::vector<std::string>& args, bool withProgramName)
+{
+    TempDir capture;
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+    const std::string program = toolPath();
+
+    std::vector<char*> argv;
+    if (withProgramName) {
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+    }
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0 || ::dup2(in, 0) < 0 ||
+            ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(126);
+        }
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+} // namespace d88test
