@@ -1,1 +1,333 @@
+// End-to-end tests: the built d88cut runs as a process in a fresh directory,
+// and its exact stdout, stderr, exit status and output files are checked.
 #include "test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using namespace d88test;
+
+namespace {
+
+const std::string OPEN_FAILED =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
+    "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+
+std::string recognised(uint8_t letter)
+{
+    return std::string("Disk ") + static_cast<char>(letter) +
+           " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+}
+
+std::string musName(int k)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "MUS%02d", k);
+    return name;
+}
+
+const std::vector<std::string>& outputNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list{"PROG"};
+        for (int k = 0; k < 12; ++k) {
+            list.push_back(musName(k));
+        }
+        return list;
+    }();
+    return names;
+}
+
+std::string cuttingLines(const std::vector<std::string>& names = outputNames())
+{
+    std::string out;
+    for (const std::string& name : names) {
+        out += "cutting ... " + name + "\n";
+    }
+    return out;
+}
+
+// What each output file must hold when cut from productDisk('A', 74).
+Bytes expectedFile(const std::string& name)
+{
+    if (name == "PROG") {
+        return sectorRun(1, 1, 104);
+    }
+    return sectorRun(62 + std::stoi(name.substr(3)), 9, 16);
+}
+
+// Removes sector r from a track of a disk.
+void dropSector(Disk& disk, int track, int r)
+{
+    auto& records = disk.tracks[track];
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (it->r == r) {
+            records.erase(it);
+            return;
+        }
+    }
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    // Runs d88cut on the image in a fresh working directory; the image itself
+    // lives elsewhere so the directory holds only what the tool writes.
+    RunResult run(const Bytes& image)
+    {
+        const std::string path = images.file("image.d88");
+        writeFile(path, image);
+        return runTool(work.path(), {path});
+    }
+
+    void expectRun(const RunResult& result, const std::string& out, const std::string& err,
+                   int status)
+    {
+        EXPECT_TRUE(sameBytes(toBytes(out), result.out)) << "stdout";
+        EXPECT_TRUE(sameBytes(toBytes(err), result.err)) << "stderr";
+        EXPECT_EQ(result.status, status);
+    }
+
+    void expectFile(const std::string& name, const Bytes& bytes)
+    {
+        EXPECT_TRUE(sameBytes(bytes, readFile(work.file(name)))) << name;
+    }
+
+    TempDir images;
+    TempDir work;
+};
+
+// --- Command line ---------------------------------------------------------
+
+TEST_F(ToolTest, WrongArgumentCountPrintsUsage)
+{
+    const std::string usage = "Usage: " + toolPath() + " [d88file]\n";
+    const std::vector<std::vector<std::string>> cases = {{}, {"a.d88", "b.d88"}, {"a", "b", "c"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.size());
+        expectRun(runTool(work.path(), args), "", usage, 1);
+    }
+    EXPECT_TRUE(work.list().empty());
+}
+
+TEST_F(ToolTest, EmptyArgumentVectorNamesTheProgram)
+{
+    expectRun(runTool(work.path(), {}, false), "", "Usage: d88cut [d88file]\n", 1);
+}
+
+TEST_F(ToolTest, ImageThatCannotBeOpened)
+{
+    // An option-like argument is a path like any other.
+    for (const std::string& path : {std::string("-h"), images.file("missing.d88")}) {
+        SCOPED_TRACE(path);
+        expectRun(runTool(work.path(), {path}), "", OPEN_FAILED, 1);
+    }
+    EXPECT_EQ(OPEN_FAILED.size(), 30u);
+}
+
+TEST_F(ToolTest, FileWithoutWholeDiskHeaderIsQuiet)
+{
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{687}}) {
+        SCOPED_TRACE(size);
+        expectRun(run(Bytes(size, 0x41)), "", "", 0);
+    }
+}
+
+// --- Recognition ----------------------------------------------------------
+
+TEST_F(ToolTest, ReportsRecognisedDisksInOrder)
+{
+    Disk noIdSector;
+    noIdSector.tracks[0] = standardTrack(0);
+    dropSector(noIdSector, 0, 2);
+
+    Disk wrongCase = productDisk('C');
+    wrongCase.tracks[0][1].data[1 + 6] = 'p';   // ":borquinpC-88SR"
+
+    Disk lastByteDiffers = productDisk('D');
+    lastByteDiffers.tracks[0][1].data[15] = 'S';
+
+    // Short data that matches as far as it goes is still not recognised.
+    Disk shortId = productDisk('E');
+    shortId.tracks[0][1].data.resize(15);
+
+    // Only the first 256 bytes are read; what follows byte 15 does not matter.
+    Disk longId = productDisk('F');
+    longId.tracks[0][1].data.resize(1024, 0x5A);
+    longId.tracks[0][1].data[16] = 'X';
+
+    Disk wrongN = productDisk('G');
+    wrongN.tracks[0][1].n = 2;
+
+    const std::vector<Disk> disks = {
+        productDisk('B'), noIdSector,       productDisk('7'), wrongCase, lastByteDiffers,
+        shortId,          longId,           wrongN,           productDisk(0xA4),
+        productDisk('B'), productDisk(0x01)};
+    expectRun(run(buildImage(disks)), "",
+              recognised('B') + recognised('7') + recognised('F') + recognised(0xA4) +
+                  recognised('B') + recognised(0x01),
+              0);
+    EXPECT_TRUE(work.list().empty());
+}
+
+TEST_F(ToolTest, StaleBufferDoesNotRecogniseTheNextDisk)
+{
+    // The second disk's identification sector is too short to be read as
+    // one; the first disk's bytes still in the buffer must not count.
+    Disk shortId = productDisk('Z');
+    shortId.tracks[0][1].data.resize(8);
+    Disk none;
+    none.tracks[0] = {};
+    expectRun(run(buildImage({productDisk('B'), shortId, none})), "", recognised('B'), 0);
+}
+
+TEST_F(ToolTest, DisksAfterTheSixtyFourthAreNotVisited)
+{
+    const std::vector<Disk> disks(65, productDisk('Q'));
+    std::string err;
+    for (int k = 0; k < 64; ++k) {
+        err += recognised('Q');
+    }
+    expectRun(run(buildImage(disks)), "", err, 0);
+}
+
+// --- Extraction -----------------------------------------------------------
+
+TEST_F(ToolTest, CutsAllFilesFromDiskA)
+{
+    expectRun(run(buildImage({productDisk('A', 74)})), cuttingLines(), recognised('A'), 0);
+    std::vector<std::string> sorted = outputNames();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(work.list(), sorted);
+    for (const std::string& name : outputNames()) {
+        expectFile(name, expectedFile(name));
+    }
+    EXPECT_EQ(readFile(work.file("PROG")).size(), 26624u);
+
+    // The music files tile track 62 R9 to track 74 R8 without gap or overlap.
+    Bytes joined;
+    for (int k = 0; k < 12; ++k) {
+        const Bytes part = readFile(work.file(musName(k)));
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(sameBytes(sectorRun(62, 9, 192), joined));
+}
+
+TEST_F(ToolTest, OddMusicRowsCrossToTheNextCylinder)
+{
+    // MUS01 must match its second half as C32 H0 on track 64; a disk whose
+    // track 64 says C31 H1 (the wrong step) yields only the first half.
+    Disk disk = productDisk('A', 74);
+    for (SectorRecord& rec : disk.tracks[64]) {
+        rec.c = 31;
+        rec.h = 1;
+    }
+    std::vector<std::string> names = outputNames();
+    names.erase(names.begin() + 3);   // MUS02 starts on track 64 and is not found
+    expectRun(run(buildImage({disk})), cuttingLines(names),
+              recognised('A') + "MUS01: only 2048 of 4096 bytes could be read\n", 0);
+    expectFile("MUS01", sectorRun(63, 9, 8));
+}
+
+TEST_F(ToolTest, OtherLettersAndUnrecognisedDisksCutNothing)
+{
+    Disk unrecognised = productDisk('A', 74);
+    unrecognised.tracks[0][1].data[1] = ';';
+    expectRun(run(buildImage({productDisk('a', 74), productDisk('B', 74), unrecognised})), "",
+              recognised('a') + recognised('B'), 0);
+    EXPECT_TRUE(work.list().empty());
+}
+
+TEST_F(ToolTest, MissingFirstSectorSkipsOnlyItsRow)
+{
+    Disk disk = productDisk('A', 74);
+    dropSector(disk, 62, 9);
+    writeFile(work.file("MUS00"), toBytes("older file"));
+
+    std::vector<std::string> names = outputNames();
+    names.erase(names.begin() + 1);
+    expectRun(run(buildImage({disk})), cuttingLines(names), recognised('A'), 0);
+    expectFile("MUS00", toBytes("older file"));
+    for (const std::string& name : names) {
+        expectFile(name, expectedFile(name));
+    }
+}
+
+TEST_F(ToolTest, ReplacesOlderLongerFilesWhole)
+{
+    for (const std::string& name : outputNames()) {
+        writeFile(work.file(name), Bytes(40000, 0xEE));
+    }
+    run(buildImage({productDisk('A', 74)}));
+    for (const std::string& name : outputNames()) {
+        expectFile(name, expectedFile(name));
+    }
+}
+
+TEST_F(ToolTest, TwoDisksLetteredAEachCutAndTheLaterWins)
+{
+    Disk second = productDisk('A', 74);
+    for (int t = 1; t <= 74; ++t) {
+        for (SectorRecord& rec : second.tracks[t]) {
+            for (uint8_t& b : rec.data) {
+                b = static_cast<uint8_t>(b ^ 0xFF);
+            }
+        }
+    }
+    expectRun(run(buildImage({productDisk('A', 74), second})),
+              cuttingLines() + cuttingLines(), recognised('A') + recognised('A'), 0);
+    for (const std::string& name : outputNames()) {
+        Bytes wanted = expectedFile(name);
+        for (uint8_t& b : wanted) {
+            b = static_cast<uint8_t>(b ^ 0xFF);
+        }
+        expectFile(name, wanted);
+    }
+}
+
+TEST_F(ToolTest, RunThatEndsEarlyWritesOnlyWhatWasRead)
+{
+    // MUS03 loses R12 of track 65; a sector of PROG's run comes short (100
+    // bytes). Neither file may carry stale buffer bytes past what was read.
+    Disk disk = productDisk('A', 74);
+    dropSector(disk, 65, 12);
+    disk.tracks[3][4].data.resize(100);   // track 3 R5
+
+    const RunResult result = run(buildImage({disk}));
+    expectRun(result, cuttingLines(),
+              recognised('A') + "PROG: only 9216 of 26624 bytes could be read\n" +
+                  "MUS03: only 768 of 4096 bytes could be read\n",
+              0);
+    expectFile("PROG", sectorRun(1, 1, 36));
+    expectFile("MUS03", sectorRun(65, 9, 3));
+    expectFile("MUS02", expectedFile("MUS02"));
+}
+
+TEST_F(ToolTest, FileThatCannotBeCreatedIsReported)
+{
+    ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
+    const RunResult result = run(buildImage({productDisk('A', 74)}));
+    expectRun(result, cuttingLines(), recognised('A') + "cannot write PROG: Is a directory\n", 1);
+    for (const std::string& name : outputNames()) {
+        if (name != "PROG") {
+            expectFile(name, expectedFile(name));
+        }
+    }
+}
+
+TEST_F(ToolTest, FailedWriteRemovesTheFile)
+{
+    ASSERT_EQ(::symlink("/dev/full", work.file("PROG").c_str()), 0);
+    const RunResult result = run(buildImage({productDisk('A', 74)}));
+    expectRun(result, cuttingLines(),
+              recognised('A') + "cannot write PROG: No space left on device\n", 1);
+    std::vector<std::string> rest(outputNames().begin() + 1, outputNames().end());
+    EXPECT_EQ(work.list(), rest);
+}
+
+} // namespace
