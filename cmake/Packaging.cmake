@@ -1,0 +1,55 @@
+# The manual page and the packages: `cpack -G DEB` and `cpack -G TGZ` in the
+# build directory. Only the component d88cut goes into a package, so install
+# rules that a dependency brings along stay out of it.
+
+set(D88CUT_MANPAGE ${CMAKE_CURRENT_SOURCE_DIR}/doc/d88cut.1)
+find_program(D88CUT_GZIP gzip)
+if(D88CUT_GZIP)
+    # Debian wants manual pages compressed; -n keeps name and time out of the
+    # archive so that the package is reproducible.
+    set(manpage_gz ${CMAKE_CURRENT_BINARY_DIR}/doc/d88cut.1.gz)
+    add_custom_command(OUTPUT ${manpage_gz}
+        COMMAND ${CMAKE_COMMAND} -E copy ${D88CUT_MANPAGE} ${CMAKE_CURRENT_BINARY_DIR}/doc/d88cut.1
+        COMMAND ${D88CUT_GZIP} -n -9 -f ${CMAKE_CURRENT_BINARY_DIR}/doc/d88cut.1
+        DEPENDS ${D88CUT_MANPAGE}
+        COMMENT "Compressing the manual page"
+        VERBATIM)
+    add_custom_target(d88cut-manpage ALL DEPENDS ${manpage_gz})
+    install(FILES ${manpage_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT d88cut)
+else()
+    install(FILES ${D88CUT_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT d88cut)
+endif()
+
+set(CPACK_PACKAGE_NAME d88cut)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "d88cut developers")
+set(CPACK_PACKAGE_CONTACT "d88cut developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "d88cut reads a D88 floppy-disk image, recognises the disks of one product
+by the signature in their identification sector, and cuts the program file
+PROG and the music files MUS00 to MUS11 from the disk lettered A into the
+current directory.")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};d88cut;/")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB TGZ)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(D88CUT_DPKG dpkg)
+if(D88CUT_DPKG)
+    execute_process(COMMAND ${D88CUT_DPKG} --print-architecture
+        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+find_program(D88CUT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(D88CUT_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+# `make package_source`: the tree as checked in, without builds or history.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build[^/]*/" "/out/")
+
+include(CPack)
