@@ -102,7 +102,13 @@ bool D88Image::selectDisk(int32_t i)
     }
 
     // The file may have shrunk since open; a header that no longer reads
-    // whole leaves no disk selected rather than a half-loaded one.
+    // whole leaves no disk selected rather than a half-loaded one. The
+    // stream's buffer can still hold a header the file has lost, so the
+    // file's present length decides first (where the stream can tell it).
+    const long fileEnd = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1L;
+    if (fileEnd >= 0 && fileEnd < static_cast<int64_t>(diskPos[i]) + DISK_HEADER_SIZE) {
+        return false;
+    }
     uint8_t header[DISK_HEADER_SIZE];
     if (!seekTo(diskPos[i]) ||
         std::fread(header, 1, DISK_HEADER_SIZE, fp) != static_cast<size_t>(DISK_HEADER_SIZE)) {

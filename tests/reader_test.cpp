@@ -1,7 +1,190 @@
 #include "d88image.h"
 #include "test_support.h"
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 using namespace d88test;
+
+namespace {
+
+// Every buffer handed to the reader starts out filled with this, so a byte
+// stored where none should be shows in the comparison.
+constexpr uint8_t UNTOUCHED = 0xA5;
+
+constexpr uint32_t HEADER_BYTES = 688;
+// A track of the tool's geometry: 16 records of a 16-byte header and 256 bytes.
+constexpr uint32_t RECORD_BYTES = 16 + 256;
+constexpr uint32_t TRACK_BYTES = 16 * RECORD_BYTES;
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+Bytes head(const Bytes& bytes, size_t n)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// What a buffer of `size` bytes must hold: `stored`, then untouched bytes.
+Bytes storedThenUntouched(const Bytes& stored, size_t size)
+{
+    Bytes out = stored;
+    out.resize(size, UNTOUCHED);
+    return out;
+}
+
+SectorRecord record(int c, int h, int r, int n, Bytes data,
+                    std::optional<uint16_t> sectorCount = std::nullopt)
+{
+    SectorRecord rec;
+    rec.c = static_cast<uint8_t>(c);
+    rec.h = static_cast<uint8_t>(h);
+    rec.r = static_cast<uint8_t>(r);
+    rec.n = static_cast<uint8_t>(n);
+    rec.data = std::move(data);
+    rec.sectorCount = sectorCount;
+    return rec;
+}
+
+// Records R firstR..lastR with the given C, H and N, each holding
+// sectorData(track, R), so a sector read from the wrong place shows.
+std::vector<SectorRecord> sectorsOf(int track, int c, int h, int firstR, int lastR, int n = 1)
+{
+    std::vector<SectorRecord> records;
+    for (int r = firstR; r <= lastR; ++r) {
+        records.push_back(record(c, h, r, n, sectorData(track, r)));
+    }
+    return records;
+}
+
+// The ID entries readTrackIds should list for the first `count` records.
+Bytes idsOf(const std::vector<SectorRecord>& records, size_t count)
+{
+    Bytes out;
+    for (size_t k = 0; k < count && k < records.size(); ++k) {
+        out.insert(out.end(), {records[k].c, records[k].h, records[k].r, records[k].n});
+    }
+    return out;
+}
+
+uint32_t le32At(const Bytes& bytes, size_t at)
+{
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// File offset of a built disk's track, from its track table.
+size_t trackOffset(const Bytes& disk, int track)
+{
+    return le32At(disk, 0x20 + 4 * static_cast<size_t>(track));
+}
+
+// Offset of record R within a track of the tool's geometry.
+size_t recordOffset(int r)
+{
+    return static_cast<size_t>(r - 1) * RECORD_BYTES;
+}
+
+Disk named(const std::string& name, std::optional<uint32_t> size = std::nullopt)
+{
+    Disk disk;
+    disk.name = name;
+    disk.size = size;
+    return disk;
+}
+
+Disk twoTracks(const std::string& name = "SAMPLE")
+{
+    Disk disk = named(name);
+    disk.tracks[0] = standardTrack(0);
+    disk.tracks[1] = standardTrack(1);
+    return disk;
+}
+
+std::string numberedName(int k)
+{
+    return "D" + std::to_string(k / 10) + std::to_string(k % 10);
+}
+
+std::vector<Disk> numberedDisks(int count)
+{
+    std::vector<Disk> disks;
+    for (int k = 0; k < count; ++k) {
+        disks.push_back(named(numberedName(k)));
+    }
+    return disks;
+}
+
+std::vector<std::string> numberedNames(int count)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k) {
+        names.push_back(numberedName(k));
+    }
+    return names;
+}
+
+std::vector<std::string> repeated(std::vector<std::string> names, const std::string& name, size_t total)
+{
+    names.resize(total, name);
+    return names;
+}
+
+// An image written to a temporary file and a reader opened on it, with disk
+// `disk` selected unless it is negative.
+struct OpenImage {
+    explicit OpenImage(const Bytes& bytes, int32_t disk = 0) : path(dir.file("image.d88"))
+    {
+        writeFile(path, bytes);
+        EXPECT_TRUE(image.open(path.c_str()));
+        if (disk >= 0) {
+            EXPECT_TRUE(image.selectDisk(disk));
+        }
+    }
+
+    TempDir dir;
+    std::string path;
+    D88Image image;
+};
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+// File descriptors of this process, or -1 where the system does not list them.
+int openDescriptors()
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/self/fd", ec);
+    if (ec) {
+        return -1;
+    }
+    int count = 0;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 TEST(ByteOrder, AssemblesLittleEndianUnsigned)
 {
@@ -9,3 +192,750 @@ TEST(ByteOrder, AssemblesLittleEndianUnsigned)
     EXPECT_EQ(getLE32(bytes), 0xF2345678u);
     EXPECT_EQ(getLE16(bytes + 2), 0xF234u);
 }
+
+// ---------------------------------------------------------------------------
+// Opening: the scan for disks and its stops
+
+namespace {
+
+struct ScanCase {
+    const char* name;
+    Bytes (*image)();
+    std::vector<std::string> names; // of the disks found, in order
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<ScanCase> SCAN_CASES = {
+    {"EmptyFile", [] { return Bytes{}; }, {}},
+    {"ShorterThanHeader", [] { return Bytes(HEADER_BYTES - 1, 0); }, {}},
+    {"OneDiskSizeEqualsFile", [] { return buildImage({twoTracks("ONE")}); }, {"ONE"}},
+    {"ShortTailIgnored",
+     [] { return cat({buildDisk(twoTracks("ONE")), Bytes(HEADER_BYTES - 1, 0xEE)}); },
+     {"ONE"}},
+    // The tail's size field 0xEEEEEEEE then leads past 2 GiB and ends the scan.
+    {"HeaderSizedTailIsADisk",
+     [] { return cat({buildDisk(twoTracks("ONE")), Bytes(HEADER_BYTES, 0xEE)}); },
+     {"ONE", std::string(16, '\xEE')}},
+    {"SizeZeroRepeatsOffset", [] { return buildImage({named("ZERO", 0)}); },
+     repeated({}, "ZERO", static_cast<size_t>(MAX_DISKS))},
+    {"SizeZeroOnSecondDisk", [] { return buildImage({named("FIRST"), named("STUCK", 0)}); },
+     repeated({"FIRST"}, "STUCK", static_cast<size_t>(MAX_DISKS))},
+    {"Exactly64Disks", [] { return buildImage(numberedDisks(64)); }, numberedNames(64)},
+    {"First64Of65Disks", [] { return buildImage(numberedDisks(65)); }, numberedNames(64)},
+    {"SizePastEndOfFile",
+     [] { return buildImage({named("FIRST"), named("LONG", 0x100000), named("THIRD")}); },
+     {"FIRST", "LONG"}},
+    // The next offset would be 2^31: no valid position, the scan ends.
+    {"NextOffsetAt2GiB", [] { return buildImage({named("HUGE", 0x80000000u), named("NEXT")}); },
+     {"HUGE"}},
+    // 688 + (2^32 - 688): a 32-bit total would wrap to 0 and find 64 disks.
+    {"TotalPast4GiBWouldWrapToZero",
+     [] { return buildImage({named("FIRST"), named("WRAP", 0u - HEADER_BYTES)}); },
+     {"FIRST", "WRAP"}},
+    // 689 + 0xFFFFFFFF: a 32-bit total would wrap to 688, a readable header.
+    {"SizeAllOnesWouldWrapBack",
+     [] {
+         return cat({buildDisk(named("FIRST", HEADER_BYTES + 1)), Bytes{0},
+                     buildDisk(named("ONES", 0xFFFFFFFFu))});
+     },
+     {"FIRST", "ONES"}},
+};
+
+class ReaderScan : public ::testing::TestWithParam<ScanCase> {};
+
+} // namespace
+
+TEST_P(ReaderScan, FindsTheDisksAtTheirOffsets)
+{
+    const ScanCase& c = GetParam();
+    OpenImage f(c.image(), -1);
+    ASSERT_EQ(f.image.diskCount(), static_cast<int32_t>(c.names.size()));
+    // Each disk carries its own name, so a wrong offset shows as a wrong name.
+    for (int32_t i = 0; i < f.image.diskCount(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(f.image.selectDisk(i));
+        EXPECT_EQ(std::string(f.image.diskName()), c.names[static_cast<size_t>(i)]);
+    }
+    EXPECT_FALSE(f.image.selectDisk(f.image.diskCount()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderScan, ::testing::ValuesIn(SCAN_CASES), caseName<ScanCase>);
+
+// A sparse file with disk 1 ending at 2 GiB and readable bytes at 2^31: the
+// disk there is not counted, but a track of disk 1 may still lie at 2^31.
+TEST(ReaderLargeOffsets, DisksBelow2GiBCountAndTheirTracksReadBeyond)
+{
+    if (LONG_MAX <= INT32_MAX) {
+        GTEST_SKIP() << "file positions of 2 GiB and more are out of reach here";
+    }
+    constexpr uint32_t NEAR_OFFSET = 0x80000000u - HEADER_BYTES;
+    constexpr int64_t FAR_OFFSET = 0x80000000;
+
+    Disk nearDisk = named("NEAR");
+    nearDisk.trackPos[0] = HEADER_BYTES; // equal to its size, so it is walked
+    Disk holder;
+    holder.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1))};
+    const Bytes built = buildDisk(holder);
+    const Bytes far = Bytes(built.begin() + HEADER_BYTES, built.end());
+
+    TempDir dir;
+    const std::string path = dir.file("large.d88");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const auto put = [&out](const Bytes& bytes) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        };
+        put(buildDisk(named("LOW", NEAR_OFFSET)));
+        out.seekp(NEAR_OFFSET);
+        put(buildDisk(nearDisk));
+        out.seekp(FAR_OFFSET);
+        put(far);
+        put(Bytes(HEADER_BYTES, 0));
+        ASSERT_TRUE(out.good());
+    }
+
+    D88Image image;
+    ASSERT_TRUE(image.open(path.c_str()));
+    EXPECT_EQ(image.diskCount(), 2);
+    ASSERT_TRUE(image.selectDisk(1));
+    EXPECT_STREQ(image.diskName(), "NEAR");
+
+    Bytes dest(300, UNTOUCHED);
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 256);
+    EXPECT_TRUE(sameBytes(storedThenUntouched(sectorData(0, 1), dest.size()), dest));
+    Bytes ids(8, UNTOUCHED);
+    EXPECT_EQ(image.readTrackIds(0, ids.data(), 8), 4);
+    EXPECT_TRUE(sameBytes(storedThenUntouched({0, 0, 1, 1}, ids.size()), ids));
+}
+
+TEST(ReaderOpen, MissingPathFailsAndLeavesReaderClosed)
+{
+    TempDir dir;
+    D88Image image;
+    EXPECT_FALSE(image.open(dir.file("missing.d88").c_str()));
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+    EXPECT_EQ(image.currentDisk(), -1);
+}
+
+TEST(ReaderOpen, NeverOpenedReaderIsClosedAndReadsNothing)
+{
+    D88Image image;
+    EXPECT_TRUE(image.open(nullptr));
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+    EXPECT_EQ(image.currentDisk(), -1);
+    EXPECT_EQ(image.mediaType(), -1);
+    EXPECT_STREQ(image.diskName(), "");
+
+    Bytes dest(300, UNTOUCHED);
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_EQ(image.readTrackIds(0, dest.data(), 64), 0);
+    EXPECT_TRUE(sameBytes(Bytes(300, UNTOUCHED), dest));
+}
+
+TEST(ReaderOpen, CloseKeepsLastNameAndReadsNothing)
+{
+    Disk second = twoTracks("SECOND");
+    second.media = 0x20;
+    OpenImage f(buildImage({twoTracks("FIRST"), second}), 1);
+    ASSERT_EQ(f.image.mediaType(), 0x20);
+
+    EXPECT_TRUE(f.image.open(nullptr));
+    EXPECT_EQ(f.image.diskCount(), 0);
+    EXPECT_EQ(f.image.currentDisk(), -1);
+    EXPECT_EQ(f.image.mediaType(), -1);
+    EXPECT_STREQ(f.image.diskName(), "SECOND");
+
+    // A closed reader changes nothing on a select, and its track table,
+    // still that of disk 1, is not read from.
+    EXPECT_FALSE(f.image.selectDisk(0));
+    EXPECT_STREQ(f.image.diskName(), "SECOND");
+    Bytes dest(300, UNTOUCHED);
+    EXPECT_EQ(f.image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_EQ(f.image.readSectors(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_EQ(f.image.readTrackIds(0, dest.data(), 64), 0);
+    EXPECT_TRUE(sameBytes(Bytes(300, UNTOUCHED), dest));
+}
+
+TEST(ReaderOpen, SecondOpenClosesTheFirstAndRescans)
+{
+    TempDir dir;
+    const std::string first = dir.file("first.d88");
+    const std::string second = dir.file("second.d88");
+    Disk a2 = named("A2");
+    a2.media = 0x10;
+    writeFile(first, buildImage({named("A0"), named("A1"), a2}));
+    writeFile(second, buildImage({twoTracks("B0")}));
+
+    const int before = openDescriptors();
+    {
+        D88Image image;
+        ASSERT_TRUE(image.open(first.c_str()));
+        ASSERT_EQ(image.diskCount(), 3);
+        ASSERT_TRUE(image.selectDisk(2));
+
+        ASSERT_TRUE(image.open(second.c_str()));
+        EXPECT_EQ(image.diskCount(), 1);
+        EXPECT_EQ(image.currentDisk(), -1);
+        EXPECT_EQ(image.mediaType(), -1);
+        if (before >= 0) {
+            EXPECT_EQ(openDescriptors(), before + 1) << "the first stream is still open";
+        }
+        EXPECT_FALSE(image.selectDisk(1));
+        ASSERT_TRUE(image.selectDisk(0));
+        EXPECT_STREQ(image.diskName(), "B0");
+        Bytes dest(256);
+        EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 256);
+        EXPECT_TRUE(sameBytes(sectorData(0, 1), dest));
+
+        // The earlier image is closed before the new path is tried.
+        EXPECT_FALSE(image.open(dir.file("missing.d88").c_str()));
+        EXPECT_EQ(image.diskCount(), 0);
+        EXPECT_FALSE(image.selectDisk(0));
+        if (before >= 0) {
+            EXPECT_EQ(openDescriptors(), before);
+        }
+
+        ASSERT_TRUE(image.open(first.c_str()));
+    }
+    if (before >= 0) {
+        EXPECT_EQ(openDescriptors(), before) << "the destructor left the stream open";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selecting a disk
+
+TEST(ReaderSelect, LoadsNameAndMediaOfEachDisk)
+{
+    struct Case {
+        std::string field; // raw name bytes, the 17th goes to header byte 0x10
+        uint8_t media;
+        std::string name;
+    };
+    // The 16-byte name comes before shorter ones, so stale bytes would show.
+    const Case cases[] = {
+        {"ABCDEFGHIJKLMNOPQ", 0x00, "ABCDEFGHIJKLMNOP"},
+        {std::string("ABCDE\0GHIJKLMNOP", 16), 0x20, "ABCDE"},
+        {"SAMPLE", 0xFF, "SAMPLE"},
+        {"\x83\x66\x83\x42\x83\x58\x83\x4E", 0x30, "\x83\x66\x83\x42\x83\x58\x83\x4E"},
+        {"", 0x40, ""},
+    };
+    std::vector<Disk> disks;
+    for (const Case& c : cases) {
+        Disk disk = named(c.field);
+        disk.media = c.media;
+        disks.push_back(disk);
+    }
+    OpenImage f(buildImage(disks), -1);
+    ASSERT_EQ(f.image.diskCount(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        ASSERT_TRUE(f.image.selectDisk(i));
+        EXPECT_EQ(f.image.currentDisk(), i);
+        EXPECT_EQ(f.image.mediaType(), c.media);
+        EXPECT_EQ(std::string(f.image.diskName()), c.name);
+    }
+}
+
+TEST(ReaderSelect, BadIndexLeavesNoDiskSelected)
+{
+    Disk first = twoTracks("FIRST");
+    first.media = 0x20;
+    OpenImage f(buildImage({first, twoTracks("SECOND")}), -1);
+    for (const int32_t index : {2, -1, MAX_DISKS, INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(f.image.selectDisk(0));
+        ASSERT_EQ(f.image.currentDisk(), 0);
+        EXPECT_FALSE(f.image.selectDisk(index));
+        EXPECT_EQ(f.image.currentDisk(), -1);
+        EXPECT_EQ(f.image.mediaType(), -1);
+        EXPECT_STREQ(f.image.diskName(), "");
+        Bytes dest(300, UNTOUCHED);
+        EXPECT_EQ(f.image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
+        EXPECT_TRUE(sameBytes(Bytes(300, UNTOUCHED), dest));
+    }
+}
+
+TEST(ReaderSelect, HeaderCutAfterOpenLeavesNoDiskSelected)
+{
+    Disk second = twoTracks("SECOND");
+    second.media = 0x20;
+    const Bytes firstBytes = buildDisk(twoTracks("FIRST"));
+    OpenImage f(cat({firstBytes, buildDisk(second)}), 1);
+    ASSERT_EQ(f.image.diskCount(), 2);
+
+    std::filesystem::resize_file(f.path, firstBytes.size() + 100);
+    EXPECT_FALSE(f.image.selectDisk(1));
+    EXPECT_EQ(f.image.currentDisk(), -1);
+    EXPECT_EQ(f.image.mediaType(), -1);
+    EXPECT_STREQ(f.image.diskName(), "");
+    Bytes dest(300, UNTOUCHED);
+    EXPECT_EQ(f.image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_TRUE(sameBytes(Bytes(300, UNTOUCHED), dest));
+
+    // Disk 0 is still whole and still readable.
+    ASSERT_TRUE(f.image.selectDisk(0));
+    EXPECT_STREQ(f.image.diskName(), "FIRST");
+    EXPECT_EQ(f.image.readSector(1, 0, 1, 16, 1, dest.data(), 256), 256);
+    EXPECT_TRUE(sameBytes(storedThenUntouched(sectorData(1, 16), dest.size()), dest));
+
+    std::filesystem::resize_file(f.path, 0);
+    EXPECT_FALSE(f.image.selectDisk(0));
+    EXPECT_EQ(f.image.currentDisk(), -1);
+    EXPECT_STREQ(f.image.diskName(), "");
+    EXPECT_EQ(f.image.diskCount(), 2);
+}
+
+TEST(ReaderSectorRange, SurvivesOpenSelectAndClose)
+{
+    TempDir dir;
+    const std::string path = dir.file("image.d88");
+    writeFile(path, buildImage({twoTracks()}));
+
+    {
+        // The range after construction is R1 to R16.
+        D88Image image;
+        ASSERT_TRUE(image.open(path.c_str()));
+        ASSERT_TRUE(image.selectDisk(0));
+        Bytes dest(4096, UNTOUCHED);
+        EXPECT_EQ(image.readSectors(0, 0, 0, 9, 1, dest.data(), 4096), 4096);
+        EXPECT_TRUE(sameBytes(sectorRun(0, 9, 16), dest));
+    }
+
+    // With R1 to R8, nine sectors from R1 end on R1 of track 1.
+    const Bytes wanted = cat({sectorRun(0, 1, 8), sectorData(1, 1)});
+    D88Image image;
+    image.setSectorRange(1, 8);
+    for (const char* stage : {"open and select", "close, reopen and select"}) {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(image.open(path.c_str()));
+        ASSERT_TRUE(image.selectDisk(0));
+        Bytes dest(9 * 256, UNTOUCHED);
+        EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 9 * 256), 9 * 256);
+        EXPECT_TRUE(sameBytes(wanted, dest));
+        EXPECT_TRUE(image.open(nullptr));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Looking up one sector
+
+namespace {
+
+constexpr size_t SECTOR_DEST = 1100;
+
+struct SectorCase {
+    const char* name;
+    Bytes (*image)();
+    int32_t disk;
+    int32_t track, c, h, r, n, maxLength;
+    Bytes stored; // what dest begins with; the result is its length
+};
+
+void PrintTo(const SectorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Bytes twoTrackImage()
+{
+    return buildDisk(twoTracks());
+}
+
+Bytes outOfRangeImage()
+{
+    Disk disk;
+    disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1)), record(255, 255, 255, 255, sectorData(0, 2))};
+    return buildDisk(disk);
+}
+
+Bytes countsRunPastTrackImage()
+{
+    // Track 0 holds two records that claim five, so the walk goes on into
+    // track 1, whose own count of 16 then ends it.
+    Disk disk;
+    disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1), 5), record(0, 0, 2, 1, sectorData(0, 2), 5)};
+    disk.tracks[1] = standardTrack(1);
+    return buildDisk(disk);
+}
+
+Bytes track163Image()
+{
+    Disk disk;
+    disk.tracks[163] = standardTrack(163);
+    return buildDisk(disk);
+}
+
+Bytes sizeAtTrackOneImage(uint32_t size)
+{
+    Disk disk = twoTracks();
+    disk.size = size;
+    return buildDisk(disk);
+}
+
+Bytes negativeEntryImage()
+{
+    Disk disk = twoTracks();
+    disk.trackPos[0] = 0x80000000u;
+    disk.trackPos[1] = 0xFFFFFFFFu;
+    return buildDisk(disk);
+}
+
+const std::vector<SectorCase> SECTOR_CASES = {
+    // 288 bytes into the track: past R1's header and data, and R2's header.
+    {"SecondRecord", twoTrackImage, 0, 0, 0, 0, 2, 1, 256, sectorData(0, 2)},
+    {"FirstRecord", twoTrackImage, 0, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
+    {"LastRecord", twoTrackImage, 0, 0, 0, 0, 16, 1, 256, sectorData(0, 16)},
+    {"OtherTrack", twoTrackImage, 0, 1, 0, 1, 7, 1, 256, sectorData(1, 7)},
+    {"IdOfAnotherTrack", twoTrackImage, 0, 0, 0, 1, 7, 1, 256, {}},
+    {"CountZeroNeverMatched",
+     [] {
+         Disk disk;
+         disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1), 0)};
+         disk.tracks[1] = standardTrack(1);
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 1, 1, 256, {}},
+    {"CountZeroEndsWalk",
+     [] {
+         Disk disk = twoTracks();
+         disk.tracks[0][1].sectorCount = 0;
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 3, 1, 256, {}},
+    // The count of the header in hand decides: R2 says the track has two.
+    {"CountInHandEndsWalk",
+     [] {
+         Disk disk = twoTracks();
+         disk.tracks[0][1].sectorCount = 2;
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 3, 1, 256, {}},
+    {"CountsRunPastTrack", countsRunPastTrackImage, 0, 0, 0, 1, 1, 1, 256, sectorData(1, 1)},
+    {"CountsRunPastTrackToLastOfCount", countsRunPastTrackImage, 0, 0, 0, 1, 14, 1, 256,
+     sectorData(1, 14)},
+    {"CountsRunPastTrackUntilCountEnds", countsRunPastTrackImage, 0, 0, 0, 1, 15, 1, 256, {}},
+    {"SizeCodeMustAgree",
+     [] {
+         Disk disk;
+         disk.tracks[0] = {record(0, 0, 1, 2, sectorData(0, 1)), record(0, 0, 1, 1, sectorData(0, 2))};
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 1, 1, 256, sectorData(0, 2)},
+    {"CylinderAbove255", outOfRangeImage, 0, 0, 256, 0, 1, 1, 256, {}},
+    {"HeadAbove255", outOfRangeImage, 0, 0, 0, 256, 1, 1, 256, {}},
+    {"SectorAbove255", outOfRangeImage, 0, 0, 0, 0, 257, 1, 256, {}},
+    {"SizeCodeAbove255", outOfRangeImage, 0, 0, 0, 0, 1, 257, 256, {}},
+    {"CylinderMinus256", outOfRangeImage, 0, 0, -256, 0, 1, 1, 256, {}},
+    {"AllMinus1", outOfRangeImage, 0, 0, -1, -1, -1, -1, 256, {}},
+    {"All255", outOfRangeImage, 0, 0, 255, 255, 255, 255, 256, sectorData(0, 2)},
+    {"DuplicateIdFirstWins",
+     [] {
+         Disk disk;
+         disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1)), record(0, 0, 1, 1, sectorData(0, 2))};
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
+    {"MaxLengthCuts", twoTrackImage, 0, 0, 0, 0, 2, 1, 100, head(sectorData(0, 2), 100)},
+    {"MaxLengthAboveDataSize", twoTrackImage, 0, 0, 0, 0, 2, 1, 1000, sectorData(0, 2)},
+    {"MaxLengthZero", twoTrackImage, 0, 0, 0, 0, 2, 1, 0, {}},
+    {"MaxLengthNegative", twoTrackImage, 0, 0, 0, 0, 2, 1, -5, {}},
+    {"DataSizeZero",
+     [] {
+         Disk disk;
+         disk.tracks[0] = {record(0, 0, 1, 1, {}), record(0, 0, 2, 1, sectorData(0, 2))};
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 1, 1, 256, {}},
+    // The data size alone says how far the next header is, not N.
+    {"DataSizeNotSizeCode",
+     [] {
+         Disk disk;
+         disk.tracks[0] = {record(0, 0, 1, 3, head(sectorData(0, 1), 100)),
+                           record(0, 0, 2, 3, cat({sectorData(0, 2), head(sectorData(0, 3), 44)}))};
+         return buildDisk(disk);
+     },
+     0, 0, 0, 0, 2, 3, 1024, cat({sectorData(0, 2), head(sectorData(0, 3), 44)})},
+    {"Track163", track163Image, 0, 163, 81, 1, 1, 1, 256, sectorData(163, 1)},
+    {"Track164", track163Image, 0, 164, 82, 0, 1, 1, 256, {}},
+    {"TrackMinus1", track163Image, 0, -1, 0, 0, 1, 1, 256, {}},
+    {"TrackAbsent", twoTrackImage, 0, 2, 1, 0, 1, 1, 256, {}},
+    {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); }, 0, 1, 0, 1,
+     1, 1, 256, sectorData(1, 1)},
+    {"EntryAboveDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); }, 0, 1, 0,
+     1, 1, 1, 256, {}},
+    {"EntryPastEndOfFile",
+     [] {
+         Disk disk = twoTracks();
+         disk.trackPos[1] = 0x100000;
+         disk.size = 0x200000;
+         return buildDisk(disk);
+     },
+     0, 1, 0, 1, 1, 1, 256, {}},
+    {"FileEndsInsideHeader", [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 8); }, 0,
+     0, 0, 0, 2, 1, 256, {}},
+    // What came from the file is the result, not the size asked for.
+    {"FileEndsInsideData", [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); },
+     0, 0, 0, 0, 2, 1, 256, head(sectorData(0, 2), 100)},
+    {"FileEndsAfterMaxLength",
+     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, 0, 0, 0, 0, 2, 1, 50,
+     head(sectorData(0, 2), 50)},
+    // Entries of 2^31 and more read negative and pass the test against the
+    // size, but lead before the start of the file.
+    {"EntryOf2Pow31", negativeEntryImage, 0, 0, 0, 0, 1, 1, 256, {}},
+    {"EntryAllOnes", negativeEntryImage, 0, 1, 0, 1, 1, 1, 256, {}},
+    // Disk 1's negative entry leads back into disk 0's track 0.
+    {"NegativeEntryInsideFile",
+     [] {
+         Disk back = named("BACK");
+         back.tracks[0] = standardTrack(5);
+         back.trackPos[0] = 0u - 2 * TRACK_BYTES;
+         return buildImage({twoTracks(), back});
+     },
+     1, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
+};
+
+class ReaderReadSector : public ::testing::TestWithParam<SectorCase> {};
+
+} // namespace
+
+TEST_P(ReaderReadSector, StoresTheFoundData)
+{
+    const SectorCase& c = GetParam();
+    OpenImage f(c.image(), c.disk);
+    Bytes dest(SECTOR_DEST, UNTOUCHED);
+    EXPECT_EQ(f.image.readSector(c.track, c.c, c.h, c.r, c.n, dest.data(), c.maxLength),
+              static_cast<int32_t>(c.stored.size()));
+    EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, dest.size()), dest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadSector, ::testing::ValuesIn(SECTOR_CASES),
+                         caseName<SectorCase>);
+
+TEST(ReaderSectorLookup, SectorRangeHasNoEffect)
+{
+    OpenImage f(twoTrackImage());
+    const std::pair<int32_t, int32_t> ranges[] = {{1, 16}, {5, 6}, {16, 1}, {0, 0}, {-1, 300}};
+    for (const auto& [first, last] : ranges) {
+        SCOPED_TRACE(std::to_string(first) + ".." + std::to_string(last));
+        f.image.setSectorRange(first, last);
+        for (const int32_t r : {1, 16}) {
+            Bytes dest(256, UNTOUCHED);
+            EXPECT_EQ(f.image.readSector(1, 0, 1, r, 1, dest.data(), 256), 256);
+            EXPECT_TRUE(sameBytes(sectorData(1, r), dest));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Runs of sectors
+
+namespace {
+
+constexpr size_t RUN_DEST = 26624 + 512;
+
+struct RunCase {
+    const char* name;
+    Bytes (*image)();
+    int32_t first, last;
+    int32_t track, c, h, r, n, length;
+    int32_t result;
+    Bytes stored; // what dest begins with: the counted bytes and any after them
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Disk runDisk()
+{
+    Disk disk;
+    for (const int t : {0, 1, 2, 3, 4, 5, 6, 7, 62, 63, 64, 73, 74, 162, 163}) {
+        disk.tracks[t] = standardTrack(t);
+    }
+    // H 2 on track 10, whose run goes on at C 6, H 0 on track 11.
+    disk.tracks[10] = sectorsOf(10, 5, 2, 1, 16);
+    disk.tracks[11] = sectorsOf(11, 6, 0, 1, 16);
+    // Size codes other than 1, each with 256 data bytes.
+    disk.tracks[30] = sectorsOf(30, 15, 0, 1, 16, 0);
+    disk.tracks[31] = sectorsOf(31, 15, 1, 1, 16, 2);
+    disk.tracks[32] = sectorsOf(32, 16, 0, 1, 1, 23);
+    for (const int n : {24, 31, 64, 255}) {
+        disk.tracks[33].push_back(record(16, 1, 1, n, sectorData(33, 1)));
+    }
+    // Sector numbers R0 to R3.
+    disk.tracks[40] = sectorsOf(40, 20, 0, 0, 3);
+    disk.tracks[41] = sectorsOf(41, 20, 1, 0, 3);
+    return disk;
+}
+
+Bytes runImage()
+{
+    return buildDisk(runDisk());
+}
+
+const std::vector<RunCase> RUN_CASES = {
+    {"Track62SecondHalf", runImage, 1, 16, 62, 31, 0, 9, 1, 4096, 4096, sectorRun(62, 9, 16)},
+    {"Track63SecondHalf", runImage, 1, 16, 63, 31, 1, 9, 1, 4096, 4096, sectorRun(63, 9, 16)},
+    {"Track73SecondHalf", runImage, 1, 16, 73, 36, 1, 9, 1, 4096, 4096, sectorRun(73, 9, 16)},
+    {"SixAndAHalfTracks", runImage, 1, 16, 1, 0, 1, 1, 1, 26624, 26624, sectorRun(1, 1, 104)},
+    // R12's 100 bytes stand after the counted 768 but are not counted.
+    {"ShortSectorEndsRun",
+     [] {
+         Disk disk = runDisk();
+         disk.tracks[62][11].data = head(sectorData(62, 12), 100);
+         return buildDisk(disk);
+     },
+     1, 16, 62, 31, 0, 9, 1, 4096, 768, cat({sectorRun(62, 9, 3), head(sectorData(62, 12), 100)})},
+    {"LastChunkAskedForRemainder", runImage, 1, 16, 62, 31, 0, 9, 1, 300, 300,
+     cat({sectorData(62, 9), head(sectorData(62, 10), 44)})},
+    {"MissingSectorEndsRun",
+     [] {
+         Disk disk = runDisk();
+         disk.tracks[2].erase(disk.tracks[2].begin() + 4);
+         return buildDisk(disk);
+     },
+     1, 16, 2, 1, 0, 1, 1, 4096, 1024, sectorRun(2, 1, 4)},
+    // A chunk counts only when it came whole from the file.
+    {"FileEndsInsideChunk",
+     [] {
+         const Bytes bytes = runImage();
+         return head(bytes, trackOffset(bytes, 163) + recordOffset(3) + 16 + 100);
+     },
+     1, 16, 163, 81, 1, 1, 1, 1024, 512, cat({sectorRun(163, 1, 2), head(sectorData(163, 3), 100)})},
+    {"StopsAtTrack164", runImage, 1, 16, 163, 81, 1, 9, 1, 4096, 2048, sectorRun(163, 9, 8)},
+    {"LengthZero", runImage, 1, 16, 0, 0, 0, 1, 1, 0, 0, {}},
+    {"LengthNegative", runImage, 1, 16, 0, 0, 0, 1, 1, -256, 0, {}},
+    {"LengthMinimum", runImage, 1, 16, 0, 0, 0, 1, 1, INT32_MIN, 0, {}},
+    {"StartsAtLastSector", runImage, 1, 16, 5, 2, 1, 16, 1, 512, 512, sectorRun(5, 16, 2)},
+    {"HeadTwoCountsAsSideOne", runImage, 1, 16, 10, 5, 2, 16, 1, 512, 512,
+     cat({sectorData(10, 16), sectorData(11, 1)})},
+    {"RangeOneToFour", runImage, 1, 4, 2, 1, 0, 3, 1, 1024, 1024,
+     cat({sectorData(2, 3), sectorData(2, 4), sectorData(3, 1), sectorData(3, 2)})},
+    {"RangeFromZero", runImage, 0, 3, 40, 20, 0, 2, 1, 1024, 1024,
+     cat({sectorData(40, 2), sectorData(40, 3), sectorData(41, 0), sectorData(41, 1)})},
+    // After the step to R9 the run never meets R4 again and ends at R17.
+    {"FirstAfterLast", runImage, 9, 4, 2, 1, 0, 4, 1, 4096, 2304,
+     cat({sectorData(2, 4), sectorRun(3, 9, 8)})},
+    {"StartsBeyondLast", runImage, 1, 8, 2, 1, 0, 10, 1, 4096, 1792, sectorRun(2, 10, 7)},
+    {"SizeCode0Takes128", runImage, 1, 16, 30, 15, 0, 1, 0, 256, 256,
+     cat({head(sectorData(30, 1), 128), head(sectorData(30, 2), 128)})},
+    {"SizeCode2ShortOfChunk", runImage, 1, 16, 31, 15, 1, 1, 2, 1024, 0, sectorData(31, 1)},
+    {"SizeCode23", runImage, 1, 16, 32, 16, 0, 1, 23, 256, 256, sectorData(32, 1)},
+    // The chunk 128 << N would not be a positive 32-bit count.
+    {"SizeCode24", runImage, 1, 16, 33, 16, 1, 1, 24, 256, 0, {}},
+    {"SizeCode31", runImage, 1, 16, 33, 16, 1, 1, 31, 256, 0, {}},
+    {"SizeCode64", runImage, 1, 16, 33, 16, 1, 1, 64, 256, 0, {}},
+    {"SizeCodeMinus1", runImage, 1, 16, 33, 16, 1, 1, -1, 256, 0, {}},
+};
+
+class ReaderReadSectors : public ::testing::TestWithParam<RunCase> {};
+
+} // namespace
+
+TEST_P(ReaderReadSectors, ReadsTheRun)
+{
+    const RunCase& c = GetParam();
+    OpenImage f(c.image());
+    f.image.setSectorRange(c.first, c.last);
+    Bytes dest(RUN_DEST, UNTOUCHED);
+    EXPECT_EQ(f.image.readSectors(c.track, c.c, c.h, c.r, c.n, dest.data(), c.length), c.result);
+    EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, dest.size()), dest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadSectors, ::testing::ValuesIn(RUN_CASES), caseName<RunCase>);
+
+// ---------------------------------------------------------------------------
+// Listing the IDs of a track
+
+namespace {
+
+constexpr size_t IDS_DEST = 300;
+
+struct IdsCase {
+    const char* name;
+    Bytes (*image)();
+    int32_t track, capacity;
+    Bytes stored; // the ID entries; the result is their length
+};
+
+void PrintTo(const IdsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<SectorRecord> variedSizes()
+{
+    return {record(5, 1, 1, 3, {}), record(5, 1, 2, 0, head(sectorData(11, 2), 100)),
+            record(5, 1, 3, 2, Bytes(1000, 0x11))};
+}
+
+Bytes idsImage()
+{
+    Disk disk;
+    disk.tracks[7] = standardTrack(7);
+    disk.tracks[8] = standardTrack(8);
+    // A lone header with sector count 0, followed in the file by track 10.
+    disk.tracks[9] = {record(9, 9, 9, 9, sectorData(9, 1), 0)};
+    disk.tracks[10] = standardTrack(10);
+    disk.tracks[11] = variedSizes();
+    disk.tracks[12] = standardTrack(12);
+    return buildDisk(disk);
+}
+
+const Bytes TRACK7_IDS = idsOf(standardTrack(7), 16);
+const Bytes COUNT_ZERO_ID = {9, 9, 9, 9};
+
+const std::vector<IdsCase> IDS_CASES = {
+    {"Capacity64", idsImage, 7, 64, TRACK7_IDS},
+    {"Capacity100EndsAtCount", idsImage, 7, 100, TRACK7_IDS},
+    {"Capacity40", idsImage, 7, 40, head(TRACK7_IDS, 40)},
+    {"Capacity42", idsImage, 7, 42, head(TRACK7_IDS, 40)},
+    {"Capacity4", idsImage, 7, 4, head(TRACK7_IDS, 4)},
+    {"Capacity3", idsImage, 7, 3, {}},
+    {"Capacity0", idsImage, 7, 0, {}},
+    {"CapacityNegative", idsImage, 7, -4, {}},
+    {"CapacityMinimum", idsImage, 7, INT32_MIN, {}},
+    // Listed, then track 10 follows until its count stops the walk at
+    // record position 15, its R15.
+    {"CountZeroListedAndWalkGoesOn", idsImage, 9, 256,
+     cat({COUNT_ZERO_ID, idsOf(standardTrack(10), 15)})},
+    {"CountZeroUntilCapacity", idsImage, 9, 20, cat({COUNT_ZERO_ID, idsOf(standardTrack(10), 4)})},
+    {"DataSizesSteppedOver", idsImage, 11, 64, idsOf(variedSizes(), 3)},
+    {"TrackMinus1", idsImage, -1, 64, {}},
+    {"Track164", idsImage, 164, 64, {}},
+    {"TrackAbsent", idsImage, 13, 64, {}},
+    {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); }, 1, 64,
+     idsOf(standardTrack(1), 16)},
+    {"EntryAboveDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); }, 1, 64,
+     {}},
+    {"EntryOf2Pow31", negativeEntryImage, 0, 64, {}},
+    {"EntryAllOnes", negativeEntryImage, 1, 64, {}},
+    {"FileEndsInsideFirstHeader", [] { return head(twoTrackImage(), HEADER_BYTES + 8); }, 0, 64, {}},
+    {"FileEndsInsideFourthHeader", [] { return head(twoTrackImage(), HEADER_BYTES + 3 * RECORD_BYTES + 8); },
+     0, 64, idsOf(standardTrack(0), 3)},
+};
+
+class ReaderReadTrackIds : public ::testing::TestWithParam<IdsCase> {};
+
+} // namespace
+
+TEST_P(ReaderReadTrackIds, ListsTheIds)
+{
+    const IdsCase& c = GetParam();
+    OpenImage f(c.image());
+    Bytes out(IDS_DEST, UNTOUCHED);
+    EXPECT_EQ(f.image.readTrackIds(c.track, out.data(), c.capacity), static_cast<int32_t>(c.stored.size()));
+    EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, out.size()), out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadTrackIds, ::testing::ValuesIn(IDS_CASES), caseName<IdsCase>);
