@@ -1,0 +1,90 @@
+// Whole runs of the built tool, started by fork and exec as a shell would, in
+// a temporary directory that receives the thirteen files. The time is wall
+// time: the work happens in the child, not in this process.
+#include "bench_support.h"
+
+#include "image_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+using d88bench::fail;
+using d88bench::images;
+
+// The files that a disk A of standard tracks yields.
+bool holdsTheCut(const d88bench::TempDir& dir)
+{
+    try {
+        if (d88test::readFile(dir.file("PROG")) != d88test::sectorRun(1, 1, 104)) {
+            return false;
+        }
+        for (int k = 0; k < 12; ++k) {
+            char name[8];
+            std::snprintf(name, sizeof name, "MUS%02d", k);
+            if (d88test::readFile(dir.file(name)) != d88test::sectorRun(62 + k, 9, 16)) {
+                return false;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// The sample has one disk A among three; the image of 64 disks A is cut 64
+// times over the same thirteen files.
+void BM_ToolRun(benchmark::State& state, const std::string d88bench::Images::*image)
+{
+    d88bench::TempDir dir;
+    const char* const argv[] = {D88CUT_TOOL_PATH, (images().*image).c_str(), nullptr};
+    // One run before timing, checked, so that only a correct cut is timed.
+    d88bench::ProcessRun run = d88bench::runProcess(dir.path().c_str(), argv);
+    if (!d88bench::exitedWithZero(run) || !holdsTheCut(dir)) {
+        fail(state, "d88cut did not cut the thirteen files");
+        return;
+    }
+    double cpuSeconds = 0;
+    long maxRssKb = 0;
+    for (auto _ : state) {
+        run = d88bench::runProcess(dir.path().c_str(), argv);
+        if (!d88bench::exitedWithZero(run)) {
+            fail(state, "d88cut failed");
+            break;
+        }
+        cpuSeconds += run.cpuSeconds;
+        maxRssKb = run.maxRssKb > maxRssKb ? run.maxRssKb : maxRssKb;
+    }
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["child_maxrss_kB"] = static_cast<double>(maxRssKb);
+}
+BENCHMARK_CAPTURE(BM_ToolRun, sample, &d88bench::Images::sample)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolRun, disks_A_64, &d88bench::Images::disksA64)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The tool started without an argument: it prints its usage line and ends,
+// so this is the cost of starting the process at all, for comparison.
+void BM_ToolStartOnly(benchmark::State& state)
+{
+    d88bench::TempDir dir;
+    const char* const argv[] = {D88CUT_TOOL_PATH, nullptr};
+    for (auto _ : state) {
+        const d88bench::ProcessRun run = d88bench::runProcess(dir.path().c_str(), argv);
+        if (run.status == -1 || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 1) {
+            fail(state, "d88cut without an argument did not end with status 1");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ToolStartOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
