@@ -117,7 +117,7 @@ bool D88Image::selectDisk(int32_t i)
 
     diskBase = diskPos[i];
     for (int32_t t = 0; t < MAX_TRACKS; ++t) {
-        trackPos[t] = toSigned32(getLE32(header + TRACK_TABLE_OFFSET + 4 * t));
+        trackPos[t] = toSigned32(getLE32(header + TRACK_TABLE_OFFSET + 4 * static_cast<size_t>(t)));
     }
     media = header[MEDIA_TYPE_OFFSET];
     diskSize = toSigned32(getLE32(header + DISK_SIZE_OFFSET));
@@ -159,8 +159,8 @@ int64_t D88Image::trackStart(int32_t track) const
     return pos < 0 ? -1 : pos;
 }
 
-int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r,
-                             int32_t n, uint8_t* dest, int32_t maxLength)
+int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                             uint8_t* dest, int32_t maxLength)
 {
     const int64_t start = trackStart(track);
     if (start < 0 || !seekTo(start)) {
@@ -171,7 +171,8 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r,
     // 64 bits: headers that disagree on the count can walk on through the
     // rest of the file, past any 32-bit record number.
     for (int64_t record = 0;; ++record) {
-        if (std::fread(header, 1, SECTOR_HEADER_SIZE, fp) != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
+        if (std::fread(header, 1, SECTOR_HEADER_SIZE, fp) !=
+            static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             return 0;
         }
         // Every header carries the count; the one in hand decides.
@@ -197,8 +198,8 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r,
     }
 }
 
-int32_t D88Image::readSectors(int32_t track, int32_t c, int32_t h, int32_t r,
-                              int32_t n, uint8_t* dest, int32_t length)
+int32_t D88Image::readSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                              uint8_t* dest, int32_t length)
 {
     if (n < 0 || n > MAX_SIZE_CODE) {
         return 0;
@@ -243,7 +244,8 @@ int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)
     // Unlike readSector there is no stop on a sector count of 0: such a
     // header is listed and the walk goes on into what follows it.
     for (int64_t record = 0; static_cast<int64_t>(stored) + 4 <= capacity; ++record) {
-        if (std::fread(header, 1, SECTOR_HEADER_SIZE, fp) != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
+        if (std::fread(header, 1, SECTOR_HEADER_SIZE, fp) !=
+            static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             break;
         }
         for (int32_t k = 0; k < 4; ++k) {

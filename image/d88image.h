@@ -22,7 +22,7 @@
 
 constexpr int32_t MAX_DISKS = 64;
 constexpr int32_t MAX_TRACKS = 164;
-constexpr int32_t DISK_HEADER_SIZE = 688;   // 0x2B0
+constexpr int32_t DISK_HEADER_SIZE = 688; // 0x2B0
 constexpr int32_t SECTOR_HEADER_SIZE = 16;
 
 // Byte-order helpers: every multi-byte field of an image is assembled through
@@ -61,14 +61,14 @@ public:
     // Finds the sector with ID C/H/R/N on a track of the selected disk and
     // copies at most maxLength of its data bytes to dest. Returns the bytes
     // stored, 0 when nothing was read.
-    int32_t readSector(int32_t track, int32_t c, int32_t h, int32_t r,
-                       int32_t n, uint8_t* dest, int32_t maxLength);
+    int32_t readSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* dest,
+                       int32_t maxLength);
 
     // Reads length bytes of consecutive sectors of size code n, starting at
     // the given address and going on from lastSector of one track to
     // firstSector of the next. Returns the bytes of the sectors read whole.
-    int32_t readSectors(int32_t track, int32_t c, int32_t h, int32_t r,
-                        int32_t n, uint8_t* dest, int32_t length);
+    int32_t readSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* dest,
+                        int32_t length);
 
     // Stores the C, H, R, N of each sector header of a track, 4 bytes each
     // in track order, into out. Returns the bytes stored.

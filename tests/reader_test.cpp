@@ -140,7 +140,8 @@ std::vector<std::string> numberedNames(int count)
     return names;
 }
 
-std::vector<std::string> repeated(std::vector<std::string> names, const std::string& name, size_t total)
+std::vector<std::string> repeated(std::vector<std::string> names, const std::string& name,
+                                  size_t total)
 {
     names.resize(total, name);
     return names;
@@ -214,27 +215,41 @@ const std::vector<ScanCase> SCAN_CASES = {
     {"ShorterThanHeader", [] { return Bytes(HEADER_BYTES - 1, 0); }, {}},
     {"OneDiskSizeEqualsFile", [] { return buildImage({twoTracks("ONE")}); }, {"ONE"}},
     {"ShortTailIgnored",
-     [] { return cat({buildDisk(twoTracks("ONE")), Bytes(HEADER_BYTES - 1, 0xEE)}); },
+     [] {
+         return cat({buildDisk(twoTracks("ONE")), Bytes(HEADER_BYTES - 1, 0xEE)});
+     },
      {"ONE"}},
     // The tail's size field 0xEEEEEEEE then leads past 2 GiB and ends the scan.
     {"HeaderSizedTailIsADisk",
-     [] { return cat({buildDisk(twoTracks("ONE")), Bytes(HEADER_BYTES, 0xEE)}); },
+     [] {
+         return cat({buildDisk(twoTracks("ONE")), Bytes(HEADER_BYTES, 0xEE)});
+     },
      {"ONE", std::string(16, '\xEE')}},
     {"SizeZeroRepeatsOffset", [] { return buildImage({named("ZERO", 0)}); },
      repeated({}, "ZERO", static_cast<size_t>(MAX_DISKS))},
-    {"SizeZeroOnSecondDisk", [] { return buildImage({named("FIRST"), named("STUCK", 0)}); },
+    {"SizeZeroOnSecondDisk",
+     [] {
+         return buildImage({named("FIRST"), named("STUCK", 0)});
+     },
      repeated({"FIRST"}, "STUCK", static_cast<size_t>(MAX_DISKS))},
     {"Exactly64Disks", [] { return buildImage(numberedDisks(64)); }, numberedNames(64)},
     {"First64Of65Disks", [] { return buildImage(numberedDisks(65)); }, numberedNames(64)},
     {"SizePastEndOfFile",
-     [] { return buildImage({named("FIRST"), named("LONG", 0x100000), named("THIRD")}); },
+     [] {
+         return buildImage({named("FIRST"), named("LONG", 0x100000), named("THIRD")});
+     },
      {"FIRST", "LONG"}},
     // The next offset would be 2^31: no valid position, the scan ends.
-    {"NextOffsetAt2GiB", [] { return buildImage({named("HUGE", 0x80000000u), named("NEXT")}); },
+    {"NextOffsetAt2GiB",
+     [] {
+         return buildImage({named("HUGE", 0x80000000u), named("NEXT")});
+     },
      {"HUGE"}},
     // 688 + (2^32 - 688): a 32-bit total would wrap to 0 and find 64 disks.
     {"TotalPast4GiBWouldWrapToZero",
-     [] { return buildImage({named("FIRST"), named("WRAP", 0u - HEADER_BYTES)}); },
+     [] {
+         return buildImage({named("FIRST"), named("WRAP", 0u - HEADER_BYTES)});
+     },
      {"FIRST", "WRAP"}},
     // 689 + 0xFFFFFFFF: a 32-bit total would wrap to 688, a readable header.
     {"SizeAllOnesWouldWrapBack",
@@ -287,7 +302,8 @@ TEST(ReaderLargeOffsets, DisksBelow2GiBCountAndTheirTracksReadBeyond)
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         const auto put = [&out](const Bytes& bytes) {
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
         };
         put(buildDisk(named("LOW", NEAR_OFFSET)));
         out.seekp(NEAR_OFFSET);
@@ -553,7 +569,8 @@ Bytes twoTrackImage()
 Bytes outOfRangeImage()
 {
     Disk disk;
-    disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1)), record(255, 255, 255, 255, sectorData(0, 2))};
+    disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1)),
+                      record(255, 255, 255, 255, sectorData(0, 2))};
     return buildDisk(disk);
 }
 
@@ -562,7 +579,8 @@ Bytes countsRunPastTrackImage()
     // Track 0 holds two records that claim five, so the walk goes on into
     // track 1, whose own count of 16 then ends it.
     Disk disk;
-    disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1), 5), record(0, 0, 2, 1, sectorData(0, 2), 5)};
+    disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1), 5),
+                      record(0, 0, 2, 1, sectorData(0, 2), 5)};
     disk.tracks[1] = standardTrack(1);
     return buildDisk(disk);
 }
@@ -603,14 +621,28 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.tracks[1] = standardTrack(1);
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 1, 1, 256, {}},
+     0,
+     0,
+     0,
+     0,
+     1,
+     1,
+     256,
+     {}},
     {"CountZeroEndsWalk",
      [] {
          Disk disk = twoTracks();
          disk.tracks[0][1].sectorCount = 0;
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 3, 1, 256, {}},
+     0,
+     0,
+     0,
+     0,
+     3,
+     1,
+     256,
+     {}},
     // The count of the header in hand decides: R2 says the track has two.
     {"CountInHandEndsWalk",
      [] {
@@ -618,7 +650,14 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.tracks[0][1].sectorCount = 2;
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 3, 1, 256, {}},
+     0,
+     0,
+     0,
+     0,
+     3,
+     1,
+     256,
+     {}},
     {"CountsRunPastTrack", countsRunPastTrackImage, 0, 0, 0, 1, 1, 1, 256, sectorData(1, 1)},
     {"CountsRunPastTrackToLastOfCount", countsRunPastTrackImage, 0, 0, 0, 1, 14, 1, 256,
      sectorData(1, 14)},
@@ -626,7 +665,8 @@ const std::vector<SectorCase> SECTOR_CASES = {
     {"SizeCodeMustAgree",
      [] {
          Disk disk;
-         disk.tracks[0] = {record(0, 0, 1, 2, sectorData(0, 1)), record(0, 0, 1, 1, sectorData(0, 2))};
+         disk.tracks[0] = {record(0, 0, 1, 2, sectorData(0, 1)),
+                           record(0, 0, 1, 1, sectorData(0, 2))};
          return buildDisk(disk);
      },
      0, 0, 0, 0, 1, 1, 256, sectorData(0, 2)},
@@ -640,7 +680,8 @@ const std::vector<SectorCase> SECTOR_CASES = {
     {"DuplicateIdFirstWins",
      [] {
          Disk disk;
-         disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1)), record(0, 0, 1, 1, sectorData(0, 2))};
+         disk.tracks[0] = {record(0, 0, 1, 1, sectorData(0, 1)),
+                           record(0, 0, 1, 1, sectorData(0, 2))};
          return buildDisk(disk);
      },
      0, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
@@ -654,7 +695,14 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.tracks[0] = {record(0, 0, 1, 1, {}), record(0, 0, 2, 1, sectorData(0, 2))};
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 1, 1, 256, {}},
+     0,
+     0,
+     0,
+     0,
+     1,
+     1,
+     256,
+     {}},
     // The data size alone says how far the next header is, not N.
     {"DataSizeNotSizeCode",
      [] {
@@ -668,10 +716,18 @@ const std::vector<SectorCase> SECTOR_CASES = {
     {"Track164", track163Image, 0, 164, 82, 0, 1, 1, 256, {}},
     {"TrackMinus1", track163Image, 0, -1, 0, 0, 1, 1, 256, {}},
     {"TrackAbsent", twoTrackImage, 0, 2, 1, 0, 1, 1, 256, {}},
-    {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); }, 0, 1, 0, 1,
-     1, 1, 256, sectorData(1, 1)},
-    {"EntryAboveDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); }, 0, 1, 0,
-     1, 1, 1, 256, {}},
+    {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); }, 0, 1, 0,
+     1, 1, 1, 256, sectorData(1, 1)},
+    {"EntryAboveDiskSize",
+     [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); },
+     0,
+     1,
+     0,
+     1,
+     1,
+     1,
+     256,
+     {}},
     {"EntryPastEndOfFile",
      [] {
          Disk disk = twoTracks();
@@ -679,15 +735,31 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.size = 0x200000;
          return buildDisk(disk);
      },
-     0, 1, 0, 1, 1, 1, 256, {}},
-    {"FileEndsInsideHeader", [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 8); }, 0,
-     0, 0, 0, 2, 1, 256, {}},
+     0,
+     1,
+     0,
+     1,
+     1,
+     1,
+     256,
+     {}},
+    {"FileEndsInsideHeader",
+     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 8); },
+     0,
+     0,
+     0,
+     0,
+     2,
+     1,
+     256,
+     {}},
     // What came from the file is the result, not the size asked for.
-    {"FileEndsInsideData", [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); },
-     0, 0, 0, 0, 2, 1, 256, head(sectorData(0, 2), 100)},
+    {"FileEndsInsideData",
+     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, 0, 0, 0, 0, 2, 1,
+     256, head(sectorData(0, 2), 100)},
     {"FileEndsAfterMaxLength",
-     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, 0, 0, 0, 0, 2, 1, 50,
-     head(sectorData(0, 2), 50)},
+     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, 0, 0, 0, 0, 2, 1,
+     50, head(sectorData(0, 2), 50)},
     // Entries of 2^31 and more read negative and pass the test against the
     // size, but lead before the start of the file.
     {"EntryOf2Pow31", negativeEntryImage, 0, 0, 0, 0, 1, 1, 256, {}},
@@ -811,7 +883,8 @@ const std::vector<RunCase> RUN_CASES = {
          const Bytes bytes = runImage();
          return head(bytes, trackOffset(bytes, 163) + recordOffset(3) + 16 + 100);
      },
-     1, 16, 163, 81, 1, 1, 1, 1024, 512, cat({sectorRun(163, 1, 2), head(sectorData(163, 3), 100)})},
+     1, 16, 163, 81, 1, 1, 1, 1024, 512,
+     cat({sectorRun(163, 1, 2), head(sectorData(163, 3), 100)})},
     {"StopsAtTrack164", runImage, 1, 16, 163, 81, 1, 9, 1, 4096, 2048, sectorRun(163, 9, 8)},
     {"LengthZero", runImage, 1, 16, 0, 0, 0, 1, 1, 0, 0, {}},
     {"LengthNegative", runImage, 1, 16, 0, 0, 0, 1, 1, -256, 0, {}},
@@ -852,7 +925,8 @@ TEST_P(ReaderReadSectors, ReadsTheRun)
     EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, dest.size()), dest));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadSectors, ::testing::ValuesIn(RUN_CASES), caseName<RunCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadSectors, ::testing::ValuesIn(RUN_CASES),
+                         caseName<RunCase>);
 
 // ---------------------------------------------------------------------------
 // Listing the IDs of a track
@@ -916,13 +990,21 @@ const std::vector<IdsCase> IDS_CASES = {
     {"TrackAbsent", idsImage, 13, 64, {}},
     {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); }, 1, 64,
      idsOf(standardTrack(1), 16)},
-    {"EntryAboveDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); }, 1, 64,
+    {"EntryAboveDiskSize",
+     [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); },
+     1,
+     64,
      {}},
     {"EntryOf2Pow31", negativeEntryImage, 0, 64, {}},
     {"EntryAllOnes", negativeEntryImage, 1, 64, {}},
-    {"FileEndsInsideFirstHeader", [] { return head(twoTrackImage(), HEADER_BYTES + 8); }, 0, 64, {}},
-    {"FileEndsInsideFourthHeader", [] { return head(twoTrackImage(), HEADER_BYTES + 3 * RECORD_BYTES + 8); },
-     0, 64, idsOf(standardTrack(0), 3)},
+    {"FileEndsInsideFirstHeader",
+     [] { return head(twoTrackImage(), HEADER_BYTES + 8); },
+     0,
+     64,
+     {}},
+    {"FileEndsInsideFourthHeader",
+     [] { return head(twoTrackImage(), HEADER_BYTES + 3 * RECORD_BYTES + 8); }, 0, 64,
+     idsOf(standardTrack(0), 3)},
 };
 
 class ReaderReadTrackIds : public ::testing::TestWithParam<IdsCase> {};
@@ -934,8 +1016,10 @@ TEST_P(ReaderReadTrackIds, ListsTheIds)
     const IdsCase& c = GetParam();
     OpenImage f(c.image());
     Bytes out(IDS_DEST, UNTOUCHED);
-    EXPECT_EQ(f.image.readTrackIds(c.track, out.data(), c.capacity), static_cast<int32_t>(c.stored.size()));
+    EXPECT_EQ(f.image.readTrackIds(c.track, out.data(), c.capacity),
+              static_cast<int32_t>(c.stored.size()));
     EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, out.size()), out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadTrackIds, ::testing::ValuesIn(IDS_CASES), caseName<IdsCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadTrackIds, ::testing::ValuesIn(IDS_CASES),
+                         caseName<IdsCase>);

@@ -95,7 +95,8 @@ std::string toolPath()
     return D88CUT_TOOL_PATH;
 }
 
-RunResult runTool(const std::string& cwd, const std::vector<std::string>& args, bool withProgramName)
+RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
+                  bool withProgramName)
 {
     TempDir capture;
     const std::string outPath = capture.file("stdout");

@@ -15,9 +15,8 @@ using namespace d88test;
 
 namespace {
 
-const std::string OPEN_FAILED =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
-    "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+const std::string OPEN_FAILED = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
+                                "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
 
 std::string recognised(uint8_t letter)
 {
@@ -147,7 +146,7 @@ TEST_F(ToolTest, ReportsRecognisedDisksInOrder)
     dropSector(noIdSector, 0, 2);
 
     Disk wrongCase = productDisk('C');
-    wrongCase.tracks[0][1].data[1 + 6] = 'p';   // ":borquinpC-88SR"
+    wrongCase.tracks[0][1].data[1 + 6] = 'p'; // ":borquinpC-88SR"
 
     Disk lastByteDiffers = productDisk('D');
     lastByteDiffers.tracks[0][1].data[15] = 'S';
@@ -164,10 +163,10 @@ TEST_F(ToolTest, ReportsRecognisedDisksInOrder)
     Disk wrongN = productDisk('G');
     wrongN.tracks[0][1].n = 2;
 
-    const std::vector<Disk> disks = {
-        productDisk('B'), noIdSector,       productDisk('7'), wrongCase, lastByteDiffers,
-        shortId,          longId,           wrongN,           productDisk(0xA4),
-        productDisk('B'), productDisk(0x01)};
+    const std::vector<Disk> disks = {productDisk('B'), noIdSector,       productDisk('7'),
+                                     wrongCase,        lastByteDiffers,  shortId,
+                                     longId,           wrongN,           productDisk(0xA4),
+                                     productDisk('B'), productDisk(0x01)};
     expectRun(run(buildImage(disks)), "",
               recognised('B') + recognised('7') + recognised('F') + recognised(0xA4) +
                   recognised('B') + recognised(0x01),
@@ -228,7 +227,7 @@ TEST_F(ToolTest, OddMusicRowsCrossToTheNextCylinder)
         rec.h = 1;
     }
     std::vector<std::string> names = outputNames();
-    names.erase(names.begin() + 3);   // MUS02 starts on track 64 and is not found
+    names.erase(names.begin() + 3); // MUS02 starts on track 64 and is not found
     expectRun(run(buildImage({disk})), cuttingLines(names),
               recognised('A') + "MUS01: only 2048 of 4096 bytes could be read\n", 0);
     expectFile("MUS01", sectorRun(63, 9, 8));
@@ -279,8 +278,8 @@ TEST_F(ToolTest, TwoDisksLetteredAEachCutAndTheLaterWins)
             }
         }
     }
-    expectRun(run(buildImage({productDisk('A', 74), second})),
-              cuttingLines() + cuttingLines(), recognised('A') + recognised('A'), 0);
+    expectRun(run(buildImage({productDisk('A', 74), second})), cuttingLines() + cuttingLines(),
+              recognised('A') + recognised('A'), 0);
     for (const std::string& name : outputNames()) {
         Bytes wanted = expectedFile(name);
         for (uint8_t& b : wanted) {
@@ -296,7 +295,7 @@ TEST_F(ToolTest, RunThatEndsEarlyWritesOnlyWhatWasRead)
     // bytes). Neither file may carry stale buffer bytes past what was read.
     Disk disk = productDisk('A', 74);
     dropSector(disk, 65, 12);
-    disk.tracks[3][4].data.resize(100);   // track 3 R5
+    disk.tracks[3][4].data.resize(100); // track 3 R5
 
     const RunResult result = run(buildImage({disk}));
     expectRun(result, cuttingLines(),

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000;   // 40 cylinders x 2 sides x 16 x 256
+constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000; // 40 cylinders x 2 sides x 16 x 256
 
 // The identification sector: track 0, C0 H0 R2 N1. Byte 0 is the disk
 // letter, bytes 1 to 15 the signature.
@@ -45,7 +45,7 @@ struct ExtractRow {
 };
 
 constexpr char PROG_NAME[] = "PROG";
-constexpr ExtractRow PROG_ROW = {1, 0, 1, 1, 1, 0, 0x6800};   // tracks 1-6, track 7 R1-R8
+constexpr ExtractRow PROG_ROW = {1, 0, 1, 1, 1, 0, 0x6800}; // tracks 1-6, track 7 R1-R8
 
 // The music files tile track 62 R9 to track 74 R8, 16 sectors each.
 constexpr int32_t MUSIC_FILES = 12;
@@ -69,8 +69,8 @@ void reportWriteError(const char* fileName, int error)
     writeFailed = true;
 }
 
-bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r,
-                 int32_t n, int32_t skip, int32_t length)
+bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                 int32_t skip, int32_t length)
 {
     const int32_t got = image.readSectors(track, c, h, r, n, sectorBuffer, skip + length);
     if (got <= 0) {
@@ -123,7 +123,8 @@ void extractDiskA()
     extractFile(PROG_NAME, PROG_ROW);
     char fileName[8];
     for (int32_t k = 0; k < MUSIC_FILES; ++k) {
-        std::snprintf(fileName, sizeof fileName, "MUS%02d", static_cast<int>(k));
+        // "MUS00" to "MUS11" always fit, so the length needs no check.
+        (void)std::snprintf(fileName, sizeof fileName, "MUS%02d", static_cast<int>(k));
         const int32_t track = MUSIC_FIRST_TRACK + k;
         const ExtractRow row = {track, track >> 1, track & 1, MUSIC_FIRST_R, 1, 0, MUSIC_LENGTH};
         extractFile(fileName, row);

@@ -1,0 +1,293 @@
+// Fuzz entry for the image reader. The input is taken as a whole image file
+// and driven through every call that the tool makes, the tool's extraction
+// runs on every disk, and the rest of the reader's interface. Besides the
+// sanitizers, it checks the promises of the interface: result ranges, the
+// disk scan against a model, and the closed, open and selected states.
+//
+// Built into the libFuzzer target and into the replay program of the tests.
+#include "d88image.h"
+#include "fuzz_params.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace d88fuzz;
+
+namespace {
+
+constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
+constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
+constexpr int32_t NAME_LENGTH = 16;
+
+// The tool's identification sector and the sector range it sets.
+constexpr int32_t ID_READ_SIZE = 256;
+constexpr int32_t TOOL_FIRST_SECTOR = 1;
+constexpr int32_t TOOL_LAST_SECTOR = 16;
+
+// Room for 1,024 ID entries: a listing that runs on past its track through
+// the rest of the file is cut short here.
+constexpr int32_t LISTING_CAPACITY = 4096;
+
+struct Run {
+    int32_t track;
+    int32_t c;
+    int32_t h;
+    int32_t r;
+    int32_t length;
+};
+
+// The tool's extraction table: PROG, then MUS00 to MUS11; N is 1 throughout.
+std::vector<Run> toolRuns()
+{
+    std::vector<Run> runs = {{1, 0, 1, 1, 0x6800}};
+    for (int32_t k = 0; k < 12; ++k) {
+        const int32_t track = 62 + k;
+        runs.push_back({track, track >> 1, track & 1, 9, 0x1000});
+    }
+    return runs;
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "d88image fuzz: broken promise: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void expect(bool ok, const char* what)
+{
+    if (!ok) {
+        fail(what);
+    }
+}
+
+// The reader only opens paths, so each input goes through one file per
+// process, in memory where the system offers that.
+class InputFile {
+public:
+    InputFile() : path(makePath()) {}
+    ~InputFile() { std::remove(path.c_str()); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::string& name() const { return path; }
+
+    void write(const uint8_t* data, size_t size) const
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        expect(file != nullptr, "the input file can be created");
+        const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+        expect(std::fclose(file) == 0 && written, "the input file can be written");
+    }
+
+private:
+    static std::string makePath()
+    {
+        std::error_code error;
+        std::filesystem::path dir;
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp != nullptr && *tmp != '\0') {
+            dir = tmp;
+        } else if (std::filesystem::is_directory("/dev/shm", error)) {
+            dir = "/dev/shm";
+        } else {
+            dir = std::filesystem::temp_directory_path(error);
+        }
+        std::random_device random;
+        const auto tag = static_cast<unsigned long long>(random()) << 32 | random();
+        return (dir / ("d88image-fuzz-" + std::to_string(tag) + ".d88")).string();
+    }
+
+    std::string path;
+};
+
+uint32_t le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Where the disks of an image start, found as the reader's scan must find
+// them: follow each size field while a whole 688-byte header is left.
+std::vector<size_t> diskOffsets(const uint8_t* data, size_t size)
+{
+    std::vector<size_t> offsets;
+    uint64_t total = 0;
+    while (offsets.size() < static_cast<size_t>(MAX_DISKS) && total + DISK_HEADER_SIZE <= size) {
+        offsets.push_back(static_cast<size_t>(total));
+        total += le32(data + total + DISK_SIZE_OFFSET);
+    }
+    return offsets;
+}
+
+// Every read lands at the end of the one buffer of the tool's size, so that
+// a byte stored beyond the length asked for hits the sanitizer's red zone.
+class Buffer {
+public:
+    uint8_t* endMinus(int32_t length)
+    {
+        return bytes.data() + bytes.size() - static_cast<size_t>(length > 0 ? length : 0);
+    }
+
+private:
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(SECTOR_BUFFER_SIZE));
+};
+
+bool isRunResult(int32_t got, int32_t length, int32_t n)
+{
+    if (got < 0 || got > (length > 0 ? length : 0)) {
+        return false;
+    }
+    // A run that stops early has read only whole chunks.
+    return got == length || n < 0 || n > 23 || got % (128 << n) == 0;
+}
+
+void checkListing(D88Image& image, int32_t track, Buffer& buffer, int32_t capacity)
+{
+    const int32_t got = image.readTrackIds(track, buffer.endMinus(capacity), capacity);
+    expect(got >= 0 && got % 4 == 0 && got <= (capacity > 0 ? capacity : 0),
+           "readTrackIds stores whole entries within the capacity");
+    if (track < 0 || track >= MAX_TRACKS) {
+        expect(got == 0, "readTrackIds refuses a track index outside 0 to 163");
+    }
+}
+
+// What the tool does for one disk, its runs, and the rest of the interface.
+void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool fullWork)
+{
+    image.setSectorRange(TOOL_FIRST_SECTOR, TOOL_LAST_SECTOR);
+    const int32_t id = image.readSector(0, 0, 0, 2, 1, buffer.endMinus(ID_READ_SIZE), ID_READ_SIZE);
+    expect(id >= 0 && id <= ID_READ_SIZE, "readSector stays within maxLength");
+    if (!fullWork) {
+        return;
+    }
+
+    static const std::vector<Run> runs = toolRuns();
+    for (const Run& run : runs) {
+        const int32_t got = image.readSectors(run.track, run.c, run.h, run.r, 1,
+                                              buffer.endMinus(run.length), run.length);
+        expect(isRunResult(got, run.length, 1), "readSectors of a tool run gives whole sectors");
+    }
+    for (int32_t track = -1; track <= MAX_TRACKS; ++track) {
+        checkListing(image, track, buffer, LISTING_CAPACITY);
+    }
+
+    image.setSectorRange(params.first, params.last);
+    const int32_t one = image.readSector(params.track, params.c, params.h, params.r, params.n,
+                                         buffer.endMinus(params.length), params.length);
+    expect(one >= 0 && one <= (params.length > 0 ? params.length : 0) && one <= 0xFFFF,
+           "readSector stays within maxLength and the data size");
+    const int32_t got = image.readSectors(params.track, params.c, params.h, params.r, params.n,
+                                          buffer.endMinus(params.length), params.length);
+    expect(isRunResult(got, params.length, params.n), "readSectors gives whole chunks");
+    checkListing(image, params.track, buffer, params.capacity);
+}
+
+void expectClosed(D88Image& image, Buffer& buffer)
+{
+    expect(image.diskCount() == 0, "a closed reader counts no disks");
+    expect(image.currentDisk() == -1 && image.mediaType() == -1,
+           "a closed reader has no disk selected");
+    expect(!image.selectDisk(0), "a closed reader selects nothing");
+    expect(image.readSector(0, 0, 0, 2, 1, buffer.endMinus(ID_READ_SIZE), ID_READ_SIZE) == 0,
+           "a closed reader reads no sector");
+    expect(image.readSectors(1, 0, 1, 1, 1, buffer.endMinus(0x6800), 0x6800) == 0,
+           "a closed reader reads no run");
+    expect(image.readTrackIds(0, buffer.endMinus(LISTING_CAPACITY), LISTING_CAPACITY) == 0,
+           "a closed reader lists no track");
+}
+
+void expectNoSelection(const D88Image& image)
+{
+    expect(image.currentDisk() == -1 && image.mediaType() == -1 && image.diskName()[0] == '\0',
+           "a failed selectDisk leaves no disk selected");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const InputFile input;
+    static Buffer buffer;
+    input.write(data, size);
+    const FuzzParams params = decodeParams(data, size);
+    const std::vector<size_t> offsets = diskOffsets(data, size);
+    const auto expectedDisks = static_cast<int32_t>(offsets.size());
+
+    D88Image image;
+    expectClosed(image, buffer);
+
+    expect(image.open(input.name().c_str()), "open succeeds on a readable file");
+    expect(image.diskCount() == expectedDisks, "open finds the disks that the size fields chain");
+    expect(!image.selectDisk(-1), "selectDisk(-1) fails");
+    expectNoSelection(image);
+    expect(!image.selectDisk(expectedDisks), "selectDisk(diskCount) fails");
+    expectNoSelection(image);
+
+    for (int32_t i = 0; i < expectedDisks; ++i) {
+        const uint8_t* header = data + offsets[static_cast<size_t>(i)];
+        expect(image.selectDisk(i), "selectDisk succeeds for every disk found");
+        expect(image.currentDisk() == i, "currentDisk is the disk selected");
+        expect(image.mediaType() == header[MEDIA_TYPE_OFFSET], "mediaType is the header's byte");
+        const char* name = image.diskName();
+        size_t nameLength = 0;
+        while (nameLength < static_cast<size_t>(NAME_LENGTH) && header[nameLength] != 0) {
+            ++nameLength;
+        }
+        expect(std::strlen(name) == nameLength && std::memcmp(name, header, nameLength) == 0,
+               "diskName is the header's name up to its NUL, at most 16 bytes");
+        // A disk that starts where an earlier one did reads the same bytes
+        // (size fields of 0 make 64 of them): only the tool's identification
+        // read is repeated there.
+        const auto here = offsets.begin() + i;
+        driveDisk(image, buffer, params, std::find(offsets.begin(), here, *here) == here);
+    }
+
+    // A second open of the same file on an open reader finds the same disks.
+    expect(image.open(input.name().c_str()), "a second open succeeds");
+    expect(image.diskCount() == expectedDisks, "a second open finds the same disks");
+    if (expectedDisks > 0) {
+        expect(image.selectDisk(expectedDisks - 1), "selectDisk succeeds after a second open");
+        driveDisk(image, buffer, params, false);
+    }
+
+    // Destroyed while open: the destructor closes the stream (a leaked one
+    // shows up in the leak check).
+    {
+        D88Image other;
+        expect(other.open(input.name().c_str()), "a second reader opens the same file");
+        expect(other.diskCount() == expectedDisks, "a second reader finds the same disks");
+    }
+
+    // The file shrinks under the open reader: a counted disk whose header it
+    // has lost is refused, even while the stream's buffer still holds it.
+    const size_t shrunk = size / 2;
+    input.write(data, shrunk);
+    for (int32_t i = 0; i < expectedDisks; ++i) {
+        const bool whole = offsets[static_cast<size_t>(i)] + DISK_HEADER_SIZE <= shrunk;
+        expect(image.selectDisk(i) == whole,
+               "selectDisk fails exactly for a header that the file has lost");
+        if (whole) {
+            expect(image.currentDisk() == i, "currentDisk is the disk selected");
+        } else {
+            expectNoSelection(image);
+        }
+        driveDisk(image, buffer, params, false);
+    }
+
+    expect(image.open(nullptr), "open(nullptr) closes the reader");
+    expectClosed(image, buffer);
+    expect(image.open(nullptr), "open(nullptr) on a closed reader succeeds");
+    expectClosed(image, buffer);
+    expect(!image.open((input.name() + ".missing").c_str()), "open fails on a missing file");
+    expectClosed(image, buffer);
+    return 0;
+}
