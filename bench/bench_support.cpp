@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
-#include <ftw.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -22,11 +21,6 @@ namespace {
 bool failed = false;
 std::unique_ptr<TempDir> imageDir;
 Images imageFiles;
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return ::remove(path);
-}
 
 double seconds(const timeval& t)
 {
@@ -48,26 +42,6 @@ void writeImages()
 }
 
 } // namespace
-
-TempDir::TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/d88cut-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a directory in " + pattern);
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(pattern.c_str(), resolved) == nullptr) {
-        ::rmdir(pattern.c_str());
-        throw std::runtime_error("cannot resolve " + pattern);
-    }
-    dir = resolved;
-}
-
-TempDir::~TempDir()
-{
-    ::nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 const Images& images()
 {

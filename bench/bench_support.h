@@ -6,26 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "temp_dir.h"
+
 #include <string>
 
 namespace d88bench {
 
-// A fresh directory with an absolute path (a child process runs with it as
-// its working directory), removed with everything in it at the end of its
-// scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-
-private:
-    std::string dir;
-};
+using d88test::TempDir;
 
 struct Images {
     std::string sample;   // the sample image, as mksample writes it

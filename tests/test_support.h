@@ -3,6 +3,7 @@
 #define D88CUT_TESTS_TEST_SUPPORT_H
 
 #include "image_builder.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,6 @@
 #include <vector>
 
 namespace d88test {
-
-// A fresh directory, removed with everything in it at the end of its scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-    // The names of the files in it, sorted.
-    std::vector<std::string> list() const;
-
-private:
-    std::string dir;
-};
 
 // Succeeds when the bytes are equal; otherwise shows both as hex dumps
 // from the first difference.
