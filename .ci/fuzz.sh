@@ -11,6 +11,8 @@
 #   FUZZ_SECONDS=600 bash .ci/fuzz.sh      fuzz longer
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=.ci/lib.sh
+source .ci/lib.sh
 
 build="build-fuzz"
 seconds=${FUZZ_SECONDS:-120}
@@ -19,20 +21,9 @@ rss_limit_mb=2048
 # The largest seed is about 90 KiB; longer inputs would only slow the search.
 max_len=131072
 
-section() { printf '\n== %s\n' "$1"; }
 shopt -s nullglob
 
 # --- tools -------------------------------------------------------------------
-pick() {
-    local name
-    for name in "$@"; do
-        if command -v "$name" >/dev/null 2>&1; then
-            command -v "$name"
-            return 0
-        fi
-    done
-    return 1
-}
 
 libfuzzer_works() {
     local probe
@@ -51,11 +42,7 @@ llvm_cov=$(pick llvm-cov-14 llvm-cov || true)
 if [[ -z $cxx || -z $profdata || -z $llvm_cov ]] || ! command -v cmake >/dev/null ||
     ! command -v make >/dev/null || ! libfuzzer_works "$cxx"; then
     section "installing clang 14, libFuzzer and the LLVM tools"
-    sudo=""
-    if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
-    $sudo apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        clang-14 libclang-rt-14-dev llvm-14 cmake make
+    apt_install clang-14 libclang-rt-14-dev llvm-14 cmake make
     cxx=$(pick clang++-14 clang++)
     profdata=$(pick llvm-profdata-14 llvm-profdata)
     llvm_cov=$(pick llvm-cov-14 llvm-cov)

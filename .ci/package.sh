@@ -6,10 +6,11 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
+# shellcheck source=.ci/lib.sh
+source .ci/lib.sh
 build=build-package
 page=/usr/share/man/man1/d88cut.1.gz
 
-step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 summary=()
 passed() { summary+=("$*"); printf 'ok: %s\n' "$*"; }
@@ -20,10 +21,9 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=sudo
 fi
 
-step "Tools"
+section "Tools"
 if ! command -v man >/dev/null || { ! command -v mandoc >/dev/null && ! command -v groff >/dev/null; }; then
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq mandoc man-db >/dev/null
+    apt_install mandoc man-db >/dev/null
 fi
 linters=()
 command -v mandoc >/dev/null && linters+=(mandoc)
@@ -53,14 +53,14 @@ same_list() {
     fi
 }
 
-step "Build ($build, Release)"
+section "Build ($build, Release)"
 rm -rf "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DD88CUT_WERROR=ON \
     -DD88CUT_BUILD_TESTS=OFF -DD88CUT_BUILD_BENCHMARKS=OFF -DD88CUT_BUILD_FUZZERS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" >/dev/null
 passed "configured and built $build"
 
-step "Packages"
+section "Packages"
 (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
 debs=("$build"/d88cut_*.deb)
 tgzs=("$build"/d88cut-*.tar.gz)
@@ -98,11 +98,11 @@ share/man/man1/d88cut.1.gz"
 passed "cmake --install gives exactly bin/d88cut, the manual page and the README"
 
 if command -v lintian >/dev/null; then
-    step "lintian (for information)"
+    section "lintian (for information)"
     lintian "$deb" || true
 fi
 
-step "Install"
+section "Install"
 # Slim images tell dpkg to drop manual pages and documents; keep ours.
 $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
@@ -112,7 +112,7 @@ for f in /usr/bin/d88cut "$page" /usr/share/doc/d88cut/README.md; do
 done
 passed "dpkg -i installed /usr/bin/d88cut, $page and the README"
 
-step "Run the installed d88cut on the sample image"
+section "Run the installed d88cut on the sample image"
 mkdir "$tmp/run"
 "$build/tests/mksample" "$tmp/run/sample.d88"
 status=0
@@ -147,7 +147,7 @@ printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93
     fail "missing image: want the open message and exit status 1"
 passed "usage line and open failure give exit status 1"
 
-step "Manual page"
+section "Manual page"
 [ "${#linters[@]}" -gt 0 ] || fail "neither mandoc nor groff is there to lint the manual page"
 for linter in "${linters[@]}"; do
     case $linter in
@@ -183,7 +183,7 @@ for code in 0 1; do
 done
 passed "man -l renders the page without warnings; it names every message and exit status"
 
-step "Remove"
+section "Remove"
 $sudo dpkg -r d88cut >/dev/null
 installed=no
 [ ! -e /usr/bin/d88cut ] && [ ! -e "$page" ] || fail "dpkg -r left files behind"

@@ -8,25 +8,16 @@
 #   bash .ci/static.sh          (from the project root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=.ci/lib.sh
+source .ci/lib.sh
 
 build="build-static"
 tidy_dirs=(image tool fuzz)
 cppcheck_dirs=(image tool fuzz)
 format_dirs=(image tool tests fuzz bench)
 
-section() { printf '\n== %s\n' "$1"; }
 
 # --- tools -------------------------------------------------------------------
-pick() {
-    local name
-    for name in "$@"; do
-        if command -v "$name" >/dev/null 2>&1; then
-            command -v "$name"
-            return 0
-        fi
-    done
-    return 1
-}
 
 tidy=$(pick clang-tidy-14 clang-tidy || true)
 format=$(pick clang-format-14 clang-format || true)
@@ -35,11 +26,7 @@ if [[ -z $tidy || -z $format || -z $cxx ]] || ! command -v cppcheck >/dev/null |
     ! command -v cmake >/dev/null || ! command -v make >/dev/null ||
     ! dpkg -s libgtest-dev >/dev/null 2>&1; then
     section "installing clang-tidy, clang-format, cppcheck and the build tools"
-    sudo=""
-    if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
-    $sudo apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        clang-14 clang-tidy-14 clang-format-14 cppcheck cmake make libgtest-dev
+    apt_install clang-14 clang-tidy-14 clang-format-14 cppcheck cmake make libgtest-dev
     tidy=$(pick clang-tidy-14 clang-tidy)
     format=$(pick clang-format-14 clang-format)
     cxx=$(pick clang++-14 clang++)

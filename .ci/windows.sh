@@ -6,6 +6,9 @@
 #
 #   bash .ci/windows.sh        (from the project root)
 set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=.ci/lib.sh
+source .ci/lib.sh
 
 win_build=build-windows
 ref_build=build-windows-ref
@@ -14,12 +17,8 @@ wineserver=/usr/lib/wine/wineserver
 
 # --- tools -------------------------------------------------------------------
 if ! command -v x86_64-w64-mingw32-g++ >/dev/null || [ ! -x "$wine" ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
-    echo "== installing g++-mingw-w64-x86-64 and wine64"
-    $sudo apt-get update
-    $sudo env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends g++-mingw-w64-x86-64 wine64
+    section "installing g++-mingw-w64-x86-64 and wine64"
+    apt_install g++-mingw-w64-x86-64 wine64
 fi
 
 # --- builds --------------------------------------------------------------------
