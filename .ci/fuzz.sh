@@ -152,8 +152,9 @@ LLVM_PROFILE_FILE="$build/coverage/replay-%p.profraw" \
 }
 "$profdata" merge -sparse "$build"/coverage/replay-*.profraw -o "$build/coverage/replay.profdata"
 cov_args=("$coverage_tool" -instr-profile="$build/coverage/replay.profdata")
-"$llvm_cov" report "${cov_args[@]}" --show-functions image/d88image.cpp image/d88image.h
-"$llvm_cov" report "${cov_args[@]}" image/d88image.cpp image/d88image.h | tee "$build/coverage/report.txt"
+reader_files=(image/d88image.cpp image/d88image.h image/image_stream.cpp image/image_stream.h)
+"$llvm_cov" report "${cov_args[@]}" --show-functions "${reader_files[@]}"
+"$llvm_cov" report "${cov_args[@]}" "${reader_files[@]}" | tee "$build/coverage/report.txt"
 # TOTAL  regions missed cover  functions missed executed  lines missed cover ...
 read -r functions missed_functions lines_cover regions_cover < <(
     awk '$1 == "TOTAL" { print $5, $6, $10, $4 }' "$build/coverage/report.txt")

@@ -7,6 +7,7 @@
 // Built into the libFuzzer target and into the replay program of the tests.
 #include "d88image.h"
 #include "fuzz_params.h"
+#include "open_descriptors.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace d88fuzz;
+using d88test::openDescriptors;
 
 namespace {
 
@@ -259,13 +261,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         driveDisk(image, buffer, params, false);
     }
 
-    // Destroyed while open: the destructor closes the stream (a leaked one
-    // shows up in the leak check).
+    // Destroyed while open: the destructor closes the stream. The C library
+    // keeps every open stream reachable, so no leak check would see one left
+    // open; the count of descriptors does.
+    const int descriptors = openDescriptors();
     {
         D88Image other;
         expect(other.open(input.name().c_str()), "a second reader opens the same file");
         expect(other.diskCount() == expectedDisks, "a second reader finds the same disks");
     }
+    expect(openDescriptors() == descriptors, "the destructor closes the stream");
 
     // The file shrinks under the open reader: a counted disk whose header it
     // has lost is refused, even while the stream's buffer still holds it.
@@ -284,6 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     expect(image.open(nullptr), "open(nullptr) closes the reader");
+    expect(descriptors < 0 || openDescriptors() == descriptors - 1,
+           "open(nullptr) closes the stream");
     expectClosed(image, buffer);
     expect(image.open(nullptr), "open(nullptr) on a closed reader succeeds");
     expectClosed(image, buffer);

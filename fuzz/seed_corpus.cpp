@@ -251,6 +251,16 @@ std::vector<Seed> trackLevelSeeds()
     shortSector.tracks[62][11].data.resize(100);
     seeds.push_back({"short-sector-in-run", buildImage({shortSector})});
 
+    // A first record so long that the identification sector's header, and
+    // then its data, cross the end of the reader's 64 KiB buffer.
+    for (const size_t straddle : {size_t{8}, size_t{16 + 100}}) {
+        std::vector<SectorRecord> across = standardTrack(0);
+        across[1].data = idSector('A');
+        across[0].data.assign(0x10000 - 688 - 16 - straddle, 0x5A);
+        seeds.push_back({"across-buffer-edge-" + std::to_string(straddle),
+                         buildImage({diskWithTrack0(across)})});
+    }
+
     // H 2 and C beyond the track's own: the IDs are compared, never derived.
     std::vector<SectorRecord> odd = standardTrack(0);
     odd[0].h = 2;

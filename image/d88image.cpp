@@ -1,7 +1,5 @@
 #include "d88image.h"
 
-#include <climits>
-
 namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
@@ -43,21 +41,11 @@ uint16_t getLE16(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-D88Image::~D88Image()
-{
-    if (fp != nullptr) {
-        std::fclose(fp);
-    }
-}
-
 bool D88Image::open(const char* path)
 {
     // A second open on a reader that holds an image closes the first one.
-    if (path == nullptr || fp != nullptr) {
-        if (fp != nullptr) {
-            std::fclose(fp);
-        }
-        fp = nullptr;
+    if (path == nullptr || stream.isOpen()) {
+        stream.close();
         numDisks = 0;
         curDisk = -1;
         media = -1;
@@ -65,9 +53,7 @@ bool D88Image::open(const char* path)
     if (path == nullptr) {
         return true;
     }
-
-    fp = std::fopen(path, "rb");
-    if (fp == nullptr) {
+    if (!stream.open(path)) {
         return false;
     }
 
@@ -77,8 +63,8 @@ bool D88Image::open(const char* path)
     uint8_t header[DISK_HEADER_SIZE];
     while (numDisks < MAX_DISKS && total <= INT32_MAX) {
         diskPos[numDisks] = static_cast<int32_t>(total);
-        if (!seekTo(total) ||
-            std::fread(header, 1, DISK_HEADER_SIZE, fp) != static_cast<size_t>(DISK_HEADER_SIZE)) {
+        if (!stream.seek(total) ||
+            stream.read(header, DISK_HEADER_SIZE) != static_cast<size_t>(DISK_HEADER_SIZE)) {
             break;
         }
         total += getLE32(header + DISK_SIZE_OFFSET);
@@ -89,7 +75,7 @@ bool D88Image::open(const char* path)
 
 bool D88Image::selectDisk(int32_t i)
 {
-    if (fp == nullptr) {
+    if (!stream.isOpen()) {
         return false;
     }
     diskBase = -1;
@@ -102,16 +88,12 @@ bool D88Image::selectDisk(int32_t i)
     }
 
     // The file may have shrunk since open; a header that no longer reads
-    // whole leaves no disk selected rather than a half-loaded one. The
-    // stream's buffer can still hold a header the file has lost, so the
-    // file's present length decides first (where the stream can tell it).
-    const long fileEnd = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1L;
-    if (fileEnd >= 0 && fileEnd < static_cast<int64_t>(diskPos[i]) + DISK_HEADER_SIZE) {
-        return false;
-    }
+    // whole leaves no disk selected rather than a half-loaded one. Read it
+    // fresh from the file, never from what the buffer kept of it.
+    stream.drop();
     uint8_t header[DISK_HEADER_SIZE];
-    if (!seekTo(diskPos[i]) ||
-        std::fread(header, 1, DISK_HEADER_SIZE, fp) != static_cast<size_t>(DISK_HEADER_SIZE)) {
+    if (!stream.seek(diskPos[i]) ||
+        stream.read(header, DISK_HEADER_SIZE) != static_cast<size_t>(DISK_HEADER_SIZE)) {
         return false;
     }
 
@@ -135,18 +117,9 @@ bool D88Image::selectDisk(int32_t i)
     return true;
 }
 
-bool D88Image::seekTo(int64_t pos)
-{
-    // A long may be 32 bits wide (Windows); such positions are unreachable.
-    if (pos < 0 || pos > LONG_MAX) {
-        return false;
-    }
-    return std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0;
-}
-
 int64_t D88Image::trackStart(int32_t track) const
 {
-    if (fp == nullptr || track < 0 || track >= MAX_TRACKS) {
+    if (!stream.isOpen() || track < 0 || track >= MAX_TRACKS) {
         return -1;
     }
     const int32_t offset = trackPos[track];
@@ -163,7 +136,7 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
                              uint8_t* dest, int32_t maxLength)
 {
     const int64_t start = trackStart(track);
-    if (start < 0 || !seekTo(start)) {
+    if (start < 0 || !stream.seek(start)) {
         return 0;
     }
 
@@ -171,8 +144,7 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
     // 64 bits: headers that disagree on the count can walk on through the
     // rest of the file, past any 32-bit record number.
     for (int64_t record = 0;; ++record) {
-        if (std::fread(header, 1, SECTOR_HEADER_SIZE, fp) !=
-            static_cast<size_t>(SECTOR_HEADER_SIZE)) {
+        if (stream.read(header, SECTOR_HEADER_SIZE) != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             return 0;
         }
         // Every header carries the count; the one in hand decides.
@@ -187,11 +159,9 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
                 return 0;
             }
             // Short at the end of the file: report what actually arrived.
-            return static_cast<int32_t>(std::fread(dest, 1, static_cast<size_t>(take), fp));
+            return static_cast<int32_t>(stream.read(dest, static_cast<size_t>(take)));
         }
-        if (std::fseek(fp, dataSize, SEEK_CUR) != 0) {
-            return 0;
-        }
+        stream.skip(dataSize);
         if (record == sectorCount - 1) {
             return 0;
         }
@@ -235,7 +205,7 @@ int32_t D88Image::readSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
 int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)
 {
     const int64_t start = trackStart(track);
-    if (start < 0 || !seekTo(start)) {
+    if (start < 0 || !stream.seek(start)) {
         return 0;
     }
 
@@ -244,17 +214,14 @@ int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)
     // Unlike readSector there is no stop on a sector count of 0: such a
     // header is listed and the walk goes on into what follows it.
     for (int64_t record = 0; static_cast<int64_t>(stored) + 4 <= capacity; ++record) {
-        if (std::fread(header, 1, SECTOR_HEADER_SIZE, fp) !=
-            static_cast<size_t>(SECTOR_HEADER_SIZE)) {
+        if (stream.read(header, SECTOR_HEADER_SIZE) != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             break;
         }
         for (int32_t k = 0; k < 4; ++k) {
             out[stored + k] = header[k];
         }
         stored += 4;
-        if (std::fseek(fp, getLE16(header + DATA_SIZE_OFFSET), SEEK_CUR) != 0) {
-            break;
-        }
+        stream.skip(getLE16(header + DATA_SIZE_OFFSET));
         if (record == getLE16(header + SECTOR_COUNT_OFFSET) - 1) {
             break;
         }

@@ -17,8 +17,9 @@
 #ifndef D88CUT_IMAGE_D88IMAGE_H
 #define D88CUT_IMAGE_D88IMAGE_H
 
+#include "image_stream.h"
+
 #include <cstdint>
-#include <cstdio>
 
 constexpr int32_t MAX_DISKS = 64;
 constexpr int32_t MAX_TRACKS = 164;
@@ -33,7 +34,7 @@ uint16_t getLE16(const uint8_t* p);
 class D88Image {
 public:
     D88Image() = default;
-    ~D88Image();
+    ~D88Image() = default;
     D88Image(const D88Image&) = delete;
     D88Image& operator=(const D88Image&) = delete;
 
@@ -75,10 +76,10 @@ public:
     int32_t readTrackIds(int32_t track, uint8_t* out, int32_t capacity);
 
 private:
-    bool seekTo(int64_t pos);
     int64_t trackStart(int32_t track) const;
 
-    std::FILE* fp = nullptr;
+    // The image file; closed while the reader is closed.
+    ImageStream stream;
     int32_t curDisk = -1;
     int32_t numDisks = 0;
     int32_t firstSector = 1;

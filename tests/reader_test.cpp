@@ -1,4 +1,5 @@
 #include "d88image.h"
+#include "open_descriptors.h"
 #include "test_support.h"
 
 #include <climits>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace d88test;
 
@@ -170,21 +173,6 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
     return info.param.name;
 }
 
-// File descriptors of this process, or -1 where the system does not list them.
-int openDescriptors()
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it("/proc/self/fd", ec);
-    if (ec) {
-        return -1;
-    }
-    int count = 0;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 TEST(ByteOrder, AssemblesLittleEndianUnsigned)
@@ -336,6 +324,47 @@ TEST(ReaderOpen, MissingPathFailsAndLeavesReaderClosed)
     EXPECT_EQ(image.diskCount(), 0);
     EXPECT_FALSE(image.selectDisk(0));
     EXPECT_EQ(image.currentDisk(), -1);
+}
+
+// Neither can be walked as an image: a directory has no bytes to read, and a
+// pipe cannot seek back to a track.
+TEST(ReaderOpen, DirectoryAndPipeAreNotImages)
+{
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const Bytes disk = buildDisk(twoTracks("PIPED"));
+    ASSERT_EQ(::write(fds[1], disk.data(), 4096), 4096);
+    const std::string pipePath = "/dev/fd/" + std::to_string(fds[0]);
+
+    const int before = openDescriptors();
+    for (const std::string& path : {dir.path(), pipePath}) {
+        SCOPED_TRACE(path);
+        D88Image image;
+        EXPECT_FALSE(image.open(path.c_str()));
+        EXPECT_EQ(image.diskCount(), 0);
+        EXPECT_FALSE(image.selectDisk(0));
+        EXPECT_EQ(openDescriptors(), before) << "a refused stream is closed";
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// A device reports no length; its disk headers are read like any others.
+TEST(ReaderOpen, DeviceOfZerosHoldsSixtyFourEmptyDisks)
+{
+    D88Image image;
+    ASSERT_TRUE(image.open("/dev/zero"));
+    EXPECT_EQ(image.diskCount(), 64);
+    for (const int32_t disk : {0, 63}) {
+        ASSERT_TRUE(image.selectDisk(disk));
+        EXPECT_EQ(image.currentDisk(), disk);
+        EXPECT_EQ(image.mediaType(), 0);
+        EXPECT_STREQ(image.diskName(), "");
+    }
+    Bytes dest(256, UNTOUCHED);
+    EXPECT_EQ(image.readSector(0, 0, 0, 2, 1, dest.data(), 256), 0);
+    EXPECT_TRUE(sameBytes(Bytes(256, UNTOUCHED), dest));
 }
 
 TEST(ReaderOpen, NeverOpenedReaderIsClosedAndReadsNothing)

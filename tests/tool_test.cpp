@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,12 +122,20 @@ TEST_F(ToolTest, EmptyArgumentVectorNamesTheProgram)
 
 TEST_F(ToolTest, ImageThatCannotBeOpened)
 {
-    // An option-like argument is a path like any other.
-    for (const std::string& path : {std::string("-h"), images.file("missing.d88")}) {
+    // A FIFO held open here for writing, so the tool's open does not wait.
+    const std::string fifo = images.file("fifo.d88");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    // An option-like argument is a path like any other; a directory and a
+    // pipe cannot be read as an image.
+    for (const std::string& path :
+         {std::string("-h"), images.file("missing.d88"), images.path(), fifo}) {
         SCOPED_TRACE(path);
         expectRun(runTool(work.path(), {path}), "", OPEN_FAILED, 1);
     }
     EXPECT_EQ(OPEN_FAILED.size(), 30u);
+    ::close(writer);
 }
 
 TEST_F(ToolTest, FileWithoutWholeDiskHeaderIsQuiet)
@@ -215,6 +224,47 @@ TEST_F(ToolTest, CutsAllFilesFromDiskA)
         joined.insert(joined.end(), part.begin(), part.end());
     }
     EXPECT_TRUE(sameBytes(sectorRun(62, 9, 192), joined));
+}
+
+// An output name that is the image itself, by name or through a link, is not
+// written: creating it would empty the image while it is read.
+TEST_F(ToolTest, NeverWritesOverTheImage)
+{
+    const Bytes image = buildImage({productDisk('A', 74)});
+    enum Link { NONE, SYMBOLIC, HARD };
+    struct Case {
+        const char* name;
+        std::string output; // the output name that is the image
+        Link link;          // how it names an image elsewhere, if it does
+    };
+    for (const Case& c : {Case{"image named PROG", "PROG", NONE},
+                          Case{"MUS03 a symbolic link to it", "MUS03", SYMBOLIC},
+                          Case{"MUS11 a hard link to it", "MUS11", HARD}}) {
+        SCOPED_TRACE(c.name);
+        TempDir cwd;
+        std::string imagePath = cwd.file(c.output);
+        std::string imageArg = c.output;
+        if (c.link == NONE) {
+            writeFile(imagePath, image);
+        } else {
+            imagePath = imageArg = images.file("image.d88");
+            writeFile(imagePath, image);
+            const auto makeLink = c.link == SYMBOLIC ? ::symlink : ::link;
+            ASSERT_EQ(makeLink(imagePath.c_str(), cwd.file(c.output).c_str()), 0);
+        }
+        const RunResult result = runTool(cwd.path(), {imageArg});
+        EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
+        EXPECT_TRUE(sameBytes(toBytes(recognised('A') + "cannot write " + c.output +
+                                      ": it is the image being read\n"),
+                              result.err));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(sameBytes(image, readFile(imagePath))) << "the image is unchanged";
+        for (const std::string& name : outputNames()) {
+            if (name != c.output) {
+                EXPECT_TRUE(sameBytes(expectedFile(name), readFile(cwd.file(name)))) << name;
+            }
+        }
+    }
 }
 
 TEST_F(ToolTest, OddMusicRowsCrossToTheNextCylinder)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -59,6 +61,8 @@ D88Image image;
 uint8_t sectorBuffer[SECTOR_BUFFER_SIZE];
 const uint8_t diskSignature[16] = ":borquinPC-88SR";
 std::FILE* outFile = nullptr;
+// The path of the image as given, to keep the cut from writing over it.
+const char* imagePath = nullptr;
 
 // An output file that could not be written makes the run end with status 1.
 bool writeFailed = false;
@@ -67,6 +71,14 @@ void reportWriteError(const char* fileName, int error)
 {
     std::fprintf(stderr, "cannot write %s: %s\n", fileName, std::strerror(error));
     writeFailed = true;
+}
+
+// True when fileName names the image itself, also through a link: creating it
+// would empty the image while it is being read.
+bool isTheImage(const char* fileName)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(fileName, imagePath, error);
 }
 
 bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -83,6 +95,11 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     const int32_t count = got > skip ? got - skip : 0;
     const auto size = static_cast<size_t>(count);
 
+    if (isTheImage(fileName)) {
+        std::fprintf(stderr, "cannot write %s: it is the image being read\n", fileName);
+        writeFailed = true;
+        return false;
+    }
     errno = 0;
     outFile = std::fopen(fileName, "wb");
     if (outFile == nullptr) {
@@ -148,7 +165,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Usage: %s [d88file]\n", program);
         return 1;
     }
-    if (!image.open(argv[1])) {
+    imagePath = argv[1];
+    if (!image.open(imagePath)) {
         std::fputs(OPEN_FAILED_MESSAGE, stderr);
         return 1;
     }

@@ -1,0 +1,179 @@
+// The reader's buffered image stream: every read must give exactly the bytes
+// of the file at its position, however it falls against the buffer, and go
+// to the file only when the buffer cannot serve it.
+#include "image_stream.h"
+#include "test_support.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace d88test;
+
+namespace {
+
+constexpr int64_t B = static_cast<int64_t>(ImageStream::BUFFER_SIZE);
+
+// Bytes that differ from their neighbours, so a read from the wrong place shows.
+Bytes pattern(size_t size)
+{
+    Bytes bytes(size);
+    for (size_t k = 0; k < size; ++k) {
+        bytes[k] = static_cast<uint8_t>((k * 7 + k / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+struct Op {
+    enum Kind { Seek, Skip, Read } kind;
+    int64_t value;
+};
+
+struct StreamCase {
+    std::string name;
+    int64_t fileSize;
+    std::vector<Op> ops;
+    // Positioned reads of the file, the one that open makes included.
+    uint64_t fileReads;
+};
+
+const std::vector<StreamCase> STREAM_CASES = {
+    // A track walk: headers read, data skipped, then back to the start.
+    {"WalkedTwiceFromOneFill",
+     4 * B,
+     {{Op::Seek, 688},
+      {Op::Read, 16},
+      {Op::Skip, 256},
+      {Op::Read, 16},
+      {Op::Skip, 256},
+      {Op::Seek, 688},
+      {Op::Read, 16},
+      {Op::Skip, 256},
+      {Op::Read, 16}},
+     1},
+    {"HeaderAcrossTheEdge", 2 * B, {{Op::Seek, B - 8}, {Op::Read, 16}, {Op::Read, 16}}, 2},
+    {"DataAcrossTheEdge", 2 * B, {{Op::Seek, B - 100}, {Op::Read, 256}}, 2},
+    // The fill starts where the read asked, so going back within it is free.
+    {"FillStartsAtTheAskedPosition",
+     3 * B,
+     {{Op::Seek, B + 5},
+      {Op::Read, 16},
+      {Op::Seek, 2 * B - 20},
+      {Op::Read, 16},
+      {Op::Seek, B + 5},
+      {Op::Read, 16}},
+     2},
+    {"ReadEndsAtTheFileEnd", 1000, {{Op::Seek, 984}, {Op::Read, 16}, {Op::Read, 1}}, 2},
+    {"ReadCutByTheFileEnd", 1000, {{Op::Seek, 990}, {Op::Read, 16}}, 2},
+    {"SeekPastTheEndThenRead", 1000, {{Op::Seek, 5000}, {Op::Read, 16}, {Op::Read, 16}}, 3},
+    {"SkipPastTheEndThenRead", 1000, {{Op::Seek, 900}, {Op::Skip, 200}, {Op::Read, 16}}, 2},
+    {"ReadBeyondAShortFill",
+     B + 100,
+     {{Op::Seek, B}, {Op::Read, 200}, {Op::Seek, B + 50}, {Op::Read, 50}},
+     2},
+    // A read as large as the buffer goes straight to the file and leaves the
+    // buffer as it was.
+    {"LargeReadBypassesTheBuffer",
+     3 * B,
+     {{Op::Seek, 10}, {Op::Read, 2 * B}, {Op::Seek, 10}, {Op::Read, 16}},
+     2},
+    {"EmptyFile", 0, {{Op::Seek, 0}, {Op::Read, 16}}, 2},
+};
+
+class Stream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(Stream, ReadsWhatTheFileHoldsAtThePosition)
+{
+    const StreamCase& c = GetParam();
+    TempDir dir;
+    const Bytes file = pattern(static_cast<size_t>(c.fileSize));
+    writeFile(dir.file("f"), file);
+
+    ImageStream stream;
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    int64_t position = 0;
+    for (size_t k = 0; k < c.ops.size(); ++k) {
+        SCOPED_TRACE("op " + std::to_string(k));
+        const Op& op = c.ops[k];
+        if (op.kind == Op::Seek) {
+            ASSERT_TRUE(stream.seek(op.value));
+            position = op.value;
+        } else if (op.kind == Op::Skip) {
+            stream.skip(static_cast<int32_t>(op.value));
+            position += op.value;
+        } else {
+            const int64_t end = position + op.value < c.fileSize ? position + op.value : c.fileSize;
+            const auto from = static_cast<std::ptrdiff_t>(position < end ? position : end);
+            const Bytes wanted(file.begin() + from,
+                               file.begin() + static_cast<std::ptrdiff_t>(end));
+            Bytes got(static_cast<size_t>(op.value), 0xA5);
+            got.resize(stream.read(got.data(), got.size()));
+            EXPECT_TRUE(sameBytes(wanted, got));
+            position += static_cast<int64_t>(got.size());
+        }
+    }
+    EXPECT_EQ(stream.fileReads(), c.fileReads);
+}
+
+std::string streamCaseName(const ::testing::TestParamInfo<StreamCase>& param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Stream, ::testing::ValuesIn(STREAM_CASES), streamCaseName);
+
+TEST(StreamChanges, DropReadsAShrunkFileAfresh)
+{
+    TempDir dir;
+    const Bytes file = pattern(2 * ImageStream::BUFFER_SIZE);
+    writeFile(dir.file("f"), file);
+    ImageStream stream;
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+
+    std::filesystem::resize_file(dir.file("f"), 100);
+    uint8_t got[16];
+    // Until dropped, the buffer stands in for the file as a stdio buffer would.
+    ASSERT_TRUE(stream.seek(200));
+    EXPECT_EQ(stream.read(got, 16), 16u);
+    stream.drop();
+    ASSERT_TRUE(stream.seek(200));
+    EXPECT_EQ(stream.read(got, 16), 0u);
+    ASSERT_TRUE(stream.seek(90));
+    EXPECT_EQ(stream.read(got, 16), 10u);
+    EXPECT_TRUE(sameBytes(Bytes(file.begin() + 90, file.begin() + 100), Bytes(got, got + 10)));
+}
+
+TEST(StreamChanges, FileThatGrowsAfterItsEndWasReachedIsReadOn)
+{
+    // A C stream stays at end of file after a short read until it is sought
+    // again; the stream must not carry that into later reads.
+    TempDir dir;
+    const Bytes file = pattern(300);
+    writeFile(dir.file("f"), Bytes(file.begin(), file.begin() + 100));
+    ImageStream stream;
+    ASSERT_TRUE(stream.open(dir.file("f").c_str())); // its fill stops at byte 100
+
+    writeFile(dir.file("f"), file);
+    stream.drop();
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(100));
+    ASSERT_EQ(stream.read(got, 16), 16u);
+    EXPECT_TRUE(sameBytes(Bytes(file.begin() + 100, file.begin() + 116), Bytes(got, got + 16)));
+}
+
+TEST(StreamOpen, RefusesWhatCannotBeReadAsAFile)
+{
+    TempDir dir;
+    ImageStream stream;
+    EXPECT_FALSE(stream.open(dir.file("missing").c_str()));
+    EXPECT_FALSE(stream.open(dir.path().c_str())) << "a directory";
+    EXPECT_FALSE(stream.isOpen());
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(0));
+    EXPECT_EQ(stream.read(got, 16), 0u);
+    EXPECT_FALSE(stream.seek(-1));
+}
+
+} // namespace
