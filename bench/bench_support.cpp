@@ -2,17 +2,11 @@
 
 #include "bench_images.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace d88bench {
 
@@ -21,11 +15,6 @@ namespace {
 bool failed = false;
 std::unique_ptr<TempDir> imageDir;
 Images imageFiles;
-
-double seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
 
 void writeImages()
 {
@@ -39,6 +28,10 @@ void writeImages()
         throw std::runtime_error("mksample could not write " + imageFiles.sample);
     }
     d88test::writeFile(imageFiles.disksA64, disksA(64));
+    imageFiles.diskBThenA = imageDir->file("disk-b-then-a.d88");
+    d88test::writeFile(imageFiles.diskBThenA, diskBThenA());
+    imageFiles.hostile = imageDir->file("hostile.d88");
+    d88test::writeFile(imageFiles.hostile, hostileDisks());
 }
 
 } // namespace
@@ -46,38 +39,6 @@ void writeImages()
 const Images& images()
 {
     return imageFiles;
-}
-
-ProcessRun runProcess(const char* dir, const char* const argv[])
-{
-    ProcessRun run;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return run;
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::chdir(dir) != 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
-            ::_exit(127);
-        }
-        // execv takes char* const[] for C's sake; it changes nothing.
-        ::execv(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    rusage usage = {};
-    if (::wait4(pid, &run.status, 0, &usage) != pid) {
-        run.status = -1;
-        return run;
-    }
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.maxRssKb = usage.ru_maxrss;
-    return run;
-}
-
-bool exitedWithZero(const ProcessRun& run)
-{
-    return run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
 }
 
 void fail(benchmark::State& state, const std::string& why)

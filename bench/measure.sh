@@ -1,44 +1,76 @@
 #!/usr/bin/env bash
-# Whole runs of d88cut over the sample image and over 64 disks lettered A:
-# peak memory and elapsed time (GNU time), and the read and lseek calls on
-# the image file with the bytes they returned (strace). The figures in
-# docs/performance.md come from here.
+# Whole runs of d88cut over the images of docs/performance.md: the read,
+# pread and lseek calls on the image file with the bytes they returned
+# (strace), the median CPU time of paired runs and the peak memory (runcost).
+# Given a second program that takes an image path in the same way (another
+# build of d88cut, say), it runs beside d88cut in the same loop, and the
+# ratios of the two are printed too.
 #
-#   bench/measure.sh [BUILD_DIR]     default build-bench, as .ci/bench.sh makes it
+#   bench/measure.sh [BUILD_DIR [OTHER_PROGRAM]]   default build-bench, as .ci/bench.sh makes it
+#
+# RUNS (default 15) sets the paired runs per image; HOSTILE=0 leaves out the
+# hostile image, whose runs take seconds each.
 set -euo pipefail
 
 build=$(realpath "${1:-build-bench}")
-for tool in /usr/bin/time strace; do
-    command -v "$tool" >/dev/null || { echo "measure.sh: $tool is missing (apt-get install time strace)" >&2; exit 1; }
-done
-cmake --build "$build" --target d88cut mksample mkimage64 >/dev/null
+other=${2:+$(realpath "$2")}
+runs=${RUNS:-15}
+command -v strace >/dev/null || { echo "measure.sh: strace is missing (apt-get install strace)" >&2; exit 1; }
+cmake --build "$build" --target d88cut mksample mkimage64 runcost >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/tests/mksample" "$work/sample.d88"
+"$build/bench/mkimage64" --ba "$work/disk-b-then-a.d88"
 "$build/bench/mkimage64" "$work/disks-a-64.d88"
+images=(sample.d88 disk-b-then-a.d88 disks-a-64.d88)
+if [[ ${HOSTILE:-1} != 0 ]]; then
+    "$build/bench/mkimage64" --hostile "$work/hostile.d88"
+    images+=(hostile.d88)
+fi
 mkdir "$work/out"
 
-printf '%-16s %10s %9s %7s %7s %10s %7s %7s %10s\n' \
-    image size elapsed user_s sys_s maxrss_kB read lseek bytes_read
-for image in sample.d88 disks-a-64.d88; do
-    cd "$work/out"
-    /usr/bin/time -v -o ../time.txt "$build/d88cut" "../$image" >/dev/null 2>&1
-    strace -o ../trace.txt -s 0 -e trace=openat,read,lseek -e signal=none \
-        "$build/d88cut" "../$image" >/dev/null 2>&1
-    cd "$work"
-    elapsed=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' time.txt)
-    user=$(sed -n 's/.*User time (seconds): //p' time.txt)
-    sys=$(sed -n 's/.*System time (seconds): //p' time.txt)
-    maxrss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
-    # Only the calls on the image's descriptor; it stays open to the end, so
-    # its number is never reused.
-    counts=$(awk -v name="\"../$image\"" '
-        $0 ~ /^openat\(/ && index($0, name) { fd = $NF }
-        fd != "" && index($0, "read(" fd ",") == 1 { reads++; if ($NF > 0) bytes += $NF }
-        fd != "" && index($0, "lseek(" fd ",") == 1 { lseeks++ }
-        END { printf "%d %d %d", reads, lseeks, bytes }' trace.txt)
-    read -r reads lseeks bytes <<<"$counts"
-    printf '%-16s %10d %9s %7s %7s %10s %7d %7d %10d\n' "$image" "$(stat -c %s "$image")" \
-        "$elapsed" "$user" "$sys" "$maxrss" "$reads" "$lseeks" "$bytes"
+# calls PROGRAM IMAGE: "calls bytes" of the read-type and lseek calls on the
+# image; -y names each descriptor's file, so only the image's are counted.
+calls()
+{
+    (cd "$work/out" && strace -f -y -o ../trace.txt -e trace=read,pread64,readv,preadv,lseek \
+        -e signal=none "$1" "../$2" >/dev/null 2>&1)
+    awk -v name="/$2>" '
+        index($0, name) { n++; if ($0 ~ /(read|readv|pread64|preadv)\(/ && $NF > 0) bytes += $NF }
+        END { printf "%d %d", n, bytes }' "$work/trace.txt"
+}
+
+printf '%-18s %9s | %7s %9s %9s %8s' image size calls bytes_read cpu_ms rss_kB
+if [[ -n $other ]]; then
+    printf ' | %7s %9s %9s %8s | %6s %6s %6s' calls bytes_read cpu_ms rss_kB calls cpu rss
+fi
+printf '\n'
+for image in "${images[@]}"; do
+    n=$runs
+    [[ $image == hostile.d88 ]] && n=1
+    if [[ $image == hostile.d88 ]]; then
+        mine="- -"   # 300,000 calls: strace would only measure itself
+    else
+        mine=$(calls "$build/d88cut" "$image")
+    fi
+    if [[ -n $other ]]; then
+        theirs=$mine
+        [[ $image == hostile.d88 ]] || theirs=$(calls "$other" "$image")
+        cost=$("$build/bench/runcost" "$n" "$work/out" "$build/d88cut" "../$image" -- "$other" "../$image")
+    else
+        cost=$("$build/bench/runcost" "$n" "$work/out" "$build/d88cut" "../$image")
+    fi
+    read -r my_calls my_bytes <<<"$mine"
+    { read -r my_cpu my_rss; read -r their_cpu their_rss || true; } <<<"$cost"
+    printf '%-18s %9d | %7s %9s %9s %8s' "$image" "$(stat -c %s "$work/$image")" \
+        "$my_calls" "$my_bytes" "$my_cpu" "$my_rss"
+    if [[ -n $other ]]; then
+        read -r their_calls their_bytes <<<"$theirs"
+        ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
+        printf ' | %7s %9s %9s %8s | %6s %6s %6s' "$their_calls" "$their_bytes" "$their_cpu" \
+            "$their_rss" "$(ratio "$my_calls" "$their_calls")" "$(ratio "$my_cpu" "$their_cpu")" \
+            "$(ratio "$my_rss" "$their_rss")"
+    fi
+    printf '\n'
 done

@@ -37,8 +37,9 @@ bool holdsTheCut(const d88bench::TempDir& dir)
     return true;
 }
 
-// The sample has one disk A among three; the image of 64 disks A is cut 64
-// times over the same thirteen files.
+// The sample has one disk A among three, the B+A image one among two; the
+// image of 64 disks A and the hostile one are cut 64 times over the same
+// thirteen files.
 void BM_ToolRun(benchmark::State& state, const std::string d88bench::Images::*image)
 {
     d88bench::TempDir dir;
@@ -67,8 +68,16 @@ void BM_ToolRun(benchmark::State& state, const std::string d88bench::Images::*im
 BENCHMARK_CAPTURE(BM_ToolRun, sample, &d88bench::Images::sample)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolRun, disk_B_then_A, &d88bench::Images::diskBThenA)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ToolRun, disks_A_64, &d88bench::Images::disksA64)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// Seconds a run: timed once.
+BENCHMARK_CAPTURE(BM_ToolRun, hostile, &d88bench::Images::hostile)
+    ->UseRealTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // The tool started without an argument: it prints its usage line and ends,
