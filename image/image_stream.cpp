@@ -10,7 +10,7 @@ bool ImageStream::open(const char* path)
         return false;
     }
     // Before any I/O, as setvbuf requires; the fills below are the buffer.
-    std::setvbuf(fp, nullptr, _IONBF, 0);
+    (void)std::setvbuf(fp, nullptr, _IONBF, 0); // if refused, only slower
     // A stream that cannot seek (a pipe) cannot be walked track by track,
     // and one that errs on its first read (a directory) holds no image.
     if (std::fseek(fp, 0, SEEK_SET) != 0) {

@@ -15,12 +15,16 @@
 #include <cstdio>
 #include <cstring>
 
+// The buffer is left uninitialised: a byte is read only after a fill wrote it,
+// and a zeroed array would put 64 KiB of zeros into the program file.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-member-init)
 class ImageStream {
 public:
     // Room for 15 tracks of 16 sectors of 256 bytes: PROG's run, and the run
     // of all twelve music files, each come whole from one fill.
-    static constexpr size_t BUFFER_SIZE = 64 * 1024;
+    static constexpr size_t BUFFER_SIZE = size_t{64} * 1024;
 
+    // cppcheck-suppress uninitMemberVar ; the buffer, see above
     ImageStream() = default;
     ~ImageStream() { close(); }
     ImageStream(const ImageStream&) = delete;
@@ -78,5 +82,6 @@ private:
     uint64_t fileReadCount = 0;
     uint8_t buffer[BUFFER_SIZE];
 };
+// NOLINTEND(cppcoreguidelines-pro-type-member-init)
 
 #endif
