@@ -6,7 +6,9 @@
 //   runcost N DIR CMD [ARG...] [-- CMD2 [ARG...]]
 //
 // Prints "cpu_ms_median maxrss_kB" for each command on a line of its own; a
-// run that fails ends it with status 1.
+// run that fails ends it with status 1. Linux counts the pages a child had
+// before its exec into its peak, so the peak is never below this program's
+// own, about 1.1 MB: the same floor as GNU time's.
 #include "process_run.h"
 
 #include <algorithm>

@@ -50,8 +50,10 @@ void BM_ToolRun(benchmark::State& state, const std::string d88bench::Images::*im
         fail(state, "d88cut did not cut the thirteen files");
         return;
     }
+    // No peak memory here: Linux counts the pages of this large process, as
+    // they stood at the fork, into the child's peak. bench/runcost, a small
+    // process, measures it.
     double cpuSeconds = 0;
-    long maxRssKb = 0;
     for (auto _ : state) {
         run = d88bench::runProcess(dir.path().c_str(), argv);
         if (!d88bench::exitedWithZero(run)) {
@@ -59,11 +61,9 @@ void BM_ToolRun(benchmark::State& state, const std::string d88bench::Images::*im
             break;
         }
         cpuSeconds += run.cpuSeconds;
-        maxRssKb = run.maxRssKb > maxRssKb ? run.maxRssKb : maxRssKb;
     }
     state.counters["child_cpu_ms"] =
         benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["child_maxrss_kB"] = static_cast<double>(maxRssKb);
 }
 BENCHMARK_CAPTURE(BM_ToolRun, sample, &d88bench::Images::sample)
     ->UseRealTime()

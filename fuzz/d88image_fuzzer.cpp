@@ -7,6 +7,7 @@
 // Built into the libFuzzer target and into the replay program of the tests.
 #include "d88image.h"
 #include "fuzz_params.h"
+#include "image_stream.h"
 #include "open_descriptors.h"
 
 #include <algorithm>
@@ -193,6 +194,35 @@ void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool f
     checkListing(image, params.track, buffer, params.capacity);
 }
 
+// The reader's stream alone, against the bytes of the file: seeks and reads
+// whose positions and counts come from the input itself, so that they fall
+// anywhere against the buffer, past the end and beyond the buffer's size.
+void checkStream(const std::string& path, const uint8_t* data, size_t size, Buffer& buffer)
+{
+    ImageStream stream;
+    expect(stream.open(path.c_str()), "the stream opens a readable file");
+    constexpr size_t OP_SIZE = 7;
+    constexpr size_t MAX_OPS = 64;
+    uint64_t reads = 0;
+    for (size_t at = 0; at + OP_SIZE <= size && at / OP_SIZE < MAX_OPS; at += OP_SIZE) {
+        const uint8_t* op = data + at;
+        const int64_t pos = le32(op) % (static_cast<uint64_t>(size) + 0x20000);
+        const auto count = static_cast<size_t>(op[4] | op[5] << 8 | (op[6] & 1) << 16);
+        if ((op[6] & 2) != 0) {
+            stream.drop();
+        }
+        expect(stream.seek(pos), "the stream seeks to any position from 0 on");
+        uint8_t* dest = buffer.endMinus(static_cast<int32_t>(count));
+        const size_t got = stream.read(dest, count);
+        ++reads;
+        const size_t left = static_cast<uint64_t>(pos) < size ? size - static_cast<size_t>(pos) : 0;
+        expect(got == std::min(count, left), "a read gives the bytes the file has there");
+        expect(got == 0 || std::memcmp(dest, data + pos, got) == 0,
+               "a read gives the file's bytes at its position");
+    }
+    expect(stream.fileReads() <= reads + 1, "the file is read at most once for each read");
+}
+
 void expectClosed(D88Image& image, Buffer& buffer)
 {
     expect(image.diskCount() == 0, "a closed reader counts no disks");
@@ -223,6 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzParams params = decodeParams(data, size);
     const std::vector<size_t> offsets = diskOffsets(data, size);
     const auto expectedDisks = static_cast<int32_t>(offsets.size());
+
+    checkStream(input.name(), data, size, buffer);
 
     D88Image image;
     expectClosed(image, buffer);
