@@ -90,6 +90,7 @@ $members" ]; then
 else
     # The checks below look at the unpacked files; without them they cannot.
     fail zip-members "the zip holds [$(unzip -Z1 "$zip" | tr '\n' ' ')]"
+    echo "windows: stopped, the other checks need the zip's three files"
     exit 1
 fi
 dir=$unpacked/$package
@@ -346,27 +347,33 @@ check ba "B+A image: disk B, then disk A and its 13 files" "${cut_files[@]}"
 
 # Kept in the build directory, to be read by hand when the figures look wrong.
 trace=$(realpath "$win_build")/image-calls.strace
+rm -f "$trace"
 mkdir "$work/traced"
 status=0
 (cd "$work/traced" &&
     strace -f -y -qq -s 0 -e trace=read,pread64,readv,preadv,preadv2,lseek -e signal=none \
         -o "$trace" timeout 120 "$wine" "$win_exe" "$count_image") \
     </dev/null >/dev/null 2>&1 || status=$?
-read -r calls bytes per_call < <(count_calls "$trace" "$count_image")
-echo "image: B+A, $image_size bytes"
-echo "calls on it: $calls ($per_call), bytes read: $bytes; log in $trace"
-if [ "$status" != 0 ] || [ "$(find "$work/traced" -type f | wc -l)" != 13 ]; then
-    fail image-calls "the traced run ended with status $status, or did not cut the 13 files"
-fi
-if [ "$calls" -le "$max_image_calls" ]; then
-    pass image-calls "$calls read and seek calls on the image, at most $max_image_calls"
+cut_count=$(find "$work/traced" -type f | wc -l)
+if [ "$status" != 0 ] || [ "$cut_count" != 13 ] || [ ! -s "$trace" ]; then
+    fail image-calls "nothing to count: the traced run ended with status $status and cut $cut_count files; log $trace"
 else
-    fail image-calls "$calls read and seek calls on the $image_size-byte image, more than $max_image_calls"
-fi
-if [ "$bytes" -le "$image_size" ]; then
-    pass image-bytes "$bytes bytes read, at most the image's $image_size"
-else
-    fail image-bytes "$bytes bytes read, more than the image's $image_size: parts of it are read again"
+    read -r calls bytes per_call < <(count_calls "$trace" "$count_image")
+    echo "image: B+A, $image_size bytes"
+    echo "calls on it: $calls (${per_call:-none}), bytes read: $bytes; log in $trace"
+    if [ "$calls" = 0 ]; then
+        # The run read the image, so the log must show it: strace -y names the files.
+        fail image-calls "no call on $count_image in the log: it does not name the files"
+    elif [ "$calls" -le "$max_image_calls" ]; then
+        pass image-calls "$calls read and seek calls on the image, at most $max_image_calls"
+    else
+        fail image-calls "$calls read and seek calls on the $image_size-byte image, more than $max_image_calls"
+    fi
+    if [ "$bytes" -le "$image_size" ]; then
+        pass image-bytes "$bytes bytes read, at most the image's $image_size"
+    else
+        fail image-bytes "$bytes bytes read, more than the image's $image_size: parts of it are read again"
+    fi
 fi
 
 if [ "$failures" -ne 0 ]; then
