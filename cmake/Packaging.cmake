@@ -48,6 +48,39 @@ if(D88CUT_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The Windows download, `cpack -G ZIP`: d88cut-VERSION-win64.zip with one
+# folder holding d88cut.exe, README.txt and the manual page as HTML, and
+# nothing else. Its files are a component of their own, left out of a plain
+# `cmake --install`, so the zip is flat while other installs keep bin/ and share/.
+if(WIN32)
+    find_program(D88CUT_MANDOC mandoc)
+    if(NOT D88CUT_MANDOC)
+        message(FATAL_ERROR "The Windows zip needs mandoc for its HTML manual page "
+            "(Debian: apt-get install mandoc).")
+    endif()
+    set(windows_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
+    # CR LF, so that Notepad and type show the lines on every Windows version.
+    configure_file(packaging/windows/README.txt.in ${windows_dir}/README.txt
+        @ONLY NEWLINE_STYLE CRLF)
+    set(manual_html ${windows_dir}/d88cut.html)
+    set(render_manual ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/render-manual.cmake)
+    add_custom_command(OUTPUT ${manual_html}
+        COMMAND ${CMAKE_COMMAND} -DMANDOC=${D88CUT_MANDOC} -DPAGE=${D88CUT_MANPAGE}
+            -DHTML=${manual_html} -P ${render_manual}
+        DEPENDS ${D88CUT_MANPAGE} ${render_manual}
+        COMMENT "Rendering the manual page as HTML"
+        VERBATIM)
+    add_custom_target(d88cut-manual-html ALL DEPENDS ${manual_html})
+
+    install(TARGETS d88cut RUNTIME DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
+    install(FILES ${windows_dir}/README.txt ${manual_html}
+        DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
+
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+    set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};windows-zip;/")
+endif()
+
 # `make package_source`: the tree as checked in, without builds or history.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build[^/]*/" "/out/")
