@@ -220,7 +220,7 @@ void checkStream(const std::string& path, const uint8_t* data, size_t size, Buff
         expect(got == 0 || std::memcmp(dest, data + pos, got) == 0,
                "a read gives the file's bytes at its position");
     }
-    expect(stream.fileReads() <= reads + 1, "the file is read at most once for each read");
+    expect(stream.fileReads() <= reads, "the file is read at most once for each read");
 }
 
 void expectClosed(D88Image& image, Buffer& buffer)

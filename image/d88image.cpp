@@ -58,17 +58,24 @@ bool D88Image::open(const char* path)
     }
 
     // Sizes are followed as they stand; the total is kept in 64 bits so that
-    // a run of large sizes ends the scan instead of overflowing.
+    // a run of large sizes ends the scan instead of overflowing. The headers
+    // lie a disk apart, so they are read past the buffer.
     int64_t total = 0;
     uint8_t header[DISK_HEADER_SIZE];
     while (numDisks < MAX_DISKS && total <= INT32_MAX) {
         diskPos[numDisks] = static_cast<int32_t>(total);
-        if (!stream.seek(total) ||
-            stream.read(header, DISK_HEADER_SIZE) != static_cast<size_t>(DISK_HEADER_SIZE)) {
+        if (!stream.seek(total) || stream.readUnbuffered(header, DISK_HEADER_SIZE) !=
+                                       static_cast<size_t>(DISK_HEADER_SIZE)) {
             break;
         }
         total += getLE32(header + DISK_SIZE_OFFSET);
         ++numDisks;
+    }
+    // A path whose very first read errs, rather than ends, names no file that
+    // holds bytes at all (a directory): it cannot be opened as an image.
+    if (numDisks == 0 && stream.failed()) {
+        stream.close();
+        return false;
     }
     return true;
 }

@@ -9,20 +9,14 @@ bool ImageStream::open(const char* path)
     if (fp == nullptr) {
         return false;
     }
-    // Before any I/O, as setvbuf requires; the fills below are the buffer.
+    // Before any I/O, as setvbuf requires; the fills are the buffer.
     (void)std::setvbuf(fp, nullptr, _IONBF, 0); // if refused, only slower
-    // A stream that cannot seek (a pipe) cannot be walked track by track,
-    // and one that errs on its first read (a directory) holds no image.
+    // A stream that cannot seek (a pipe) cannot be walked track by track.
     if (std::fseek(fp, 0, SEEK_SET) != 0) {
         close();
         return false;
     }
     filePosition = 0;
-    bufferLength = readAt(0, buffer, BUFFER_SIZE);
-    if (std::ferror(fp) != 0) {
-        close();
-        return false;
-    }
     return true;
 }
 
@@ -42,9 +36,7 @@ size_t ImageStream::readFromFile(uint8_t* dest, size_t count)
 {
     // A read as large as the buffer would gain nothing from passing through it.
     if (count >= BUFFER_SIZE) {
-        const size_t got = readAt(position, dest, count);
-        position += static_cast<int64_t>(got);
-        return got;
+        return readUnbuffered(dest, count);
     }
     bufferStart = position;
     bufferLength = readAt(position, buffer, BUFFER_SIZE);

@@ -30,12 +30,14 @@ public:
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 
-    // Opens path for reading in binary mode and fills the buffer from its
-    // start. False when the file cannot be opened, cannot seek (a pipe) or
-    // cannot be read (a directory); the stream then stays closed.
+    // Opens path for reading in binary mode. False when the file cannot be
+    // opened or cannot seek (a pipe); the stream then stays closed.
     bool open(const char* path);
     void close();
     bool isOpen() const { return fp != nullptr; }
+    // True once a read has failed with an error rather than at the end of
+    // the file, as every read of a directory does.
+    bool failed() const { return fp != nullptr && std::ferror(fp) != 0; }
 
     // Forgets what the buffer holds, so the next read goes to the file.
     void drop() { bufferLength = 0; }
@@ -62,6 +64,15 @@ public:
             return count;
         }
         return readFromFile(dest, count);
+    }
+
+    // The same, straight from the file, leaving the buffer as it is: for
+    // reads that lie far apart, each of which a fill would only make dearer.
+    size_t readUnbuffered(uint8_t* dest, size_t count)
+    {
+        const size_t got = readAt(position, dest, count);
+        position += static_cast<int64_t>(got);
+        return got;
     }
 
     // Positioned reads of the file so far: how often the buffer was filled

@@ -35,7 +35,7 @@ struct StreamCase {
     std::string name;
     int64_t fileSize;
     std::vector<Op> ops;
-    // Positioned reads of the file, the one that open makes included.
+    // Positioned reads of the file.
     uint64_t fileReads;
 };
 
@@ -53,33 +53,45 @@ const std::vector<StreamCase> STREAM_CASES = {
       {Op::Skip, 256},
       {Op::Read, 16}},
      1},
-    {"HeaderAcrossTheEdge", 2 * B, {{Op::Seek, B - 8}, {Op::Read, 16}, {Op::Read, 16}}, 2},
-    {"DataAcrossTheEdge", 2 * B, {{Op::Seek, B - 100}, {Op::Read, 256}}, 2},
-    // The fill starts where the read asked, so going back within it is free.
+    {"HeaderAcrossTheEdge",
+     2 * B,
+     {{Op::Seek, 0}, {Op::Read, 16}, {Op::Seek, B - 8}, {Op::Read, 16}, {Op::Read, 16}},
+     2},
+    {"DataAcrossTheEdge",
+     2 * B,
+     {{Op::Seek, 0}, {Op::Read, 16}, {Op::Seek, B - 100}, {Op::Read, 256}},
+     2},
+    // The fill starts where the read asked, not at an aligned block, so it
+    // reaches past the block's end, and going back within it is free.
     {"FillStartsAtTheAskedPosition",
      3 * B,
      {{Op::Seek, B + 5},
       {Op::Read, 16},
-      {Op::Seek, 2 * B - 20},
-      {Op::Read, 16},
+      {Op::Seek, 2 * B + 2},
+      {Op::Read, 3},
       {Op::Seek, B + 5},
       {Op::Read, 16}},
-     2},
+     1},
     {"ReadEndsAtTheFileEnd", 1000, {{Op::Seek, 984}, {Op::Read, 16}, {Op::Read, 1}}, 2},
-    {"ReadCutByTheFileEnd", 1000, {{Op::Seek, 990}, {Op::Read, 16}}, 2},
-    {"SeekPastTheEndThenRead", 1000, {{Op::Seek, 5000}, {Op::Read, 16}, {Op::Read, 16}}, 3},
-    {"SkipPastTheEndThenRead", 1000, {{Op::Seek, 900}, {Op::Skip, 200}, {Op::Read, 16}}, 2},
+    {"ReadCutByTheFileEnd", 1000, {{Op::Seek, 990}, {Op::Read, 16}}, 1},
+    {"SeekPastTheEndThenRead", 1000, {{Op::Seek, 5000}, {Op::Read, 16}, {Op::Read, 16}}, 2},
+    {"SkipPastTheEndThenRead", 1000, {{Op::Seek, 900}, {Op::Skip, 200}, {Op::Read, 16}}, 1},
     {"ReadBeyondAShortFill",
      B + 100,
-     {{Op::Seek, B}, {Op::Read, 200}, {Op::Seek, B + 50}, {Op::Read, 50}},
+     {{Op::Seek, B}, {Op::Read, 50}, {Op::Seek, B + 80}, {Op::Read, 50}},
      2},
     // A read as large as the buffer goes straight to the file and leaves the
     // buffer as it was.
     {"LargeReadBypassesTheBuffer",
      3 * B,
-     {{Op::Seek, 10}, {Op::Read, 2 * B}, {Op::Seek, 10}, {Op::Read, 16}},
+     {{Op::Seek, 10},
+      {Op::Read, 16},
+      {Op::Seek, 10},
+      {Op::Read, 2 * B},
+      {Op::Seek, 20},
+      {Op::Read, 16}},
      2},
-    {"EmptyFile", 0, {{Op::Seek, 0}, {Op::Read, 16}}, 2},
+    {"EmptyFile", 0, {{Op::Seek, 0}, {Op::Read, 16}}, 1},
 };
 
 class Stream : public ::testing::TestWithParam<StreamCase> {};
@@ -131,9 +143,11 @@ TEST(StreamChanges, DropReadsAShrunkFileAfresh)
     writeFile(dir.file("f"), file);
     ImageStream stream;
     ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(0));
+    ASSERT_EQ(stream.read(got, 16), 16u);
 
     std::filesystem::resize_file(dir.file("f"), 100);
-    uint8_t got[16];
     // Until dropped, the buffer stands in for the file as a stdio buffer would.
     ASSERT_TRUE(stream.seek(200));
     EXPECT_EQ(stream.read(got, 16), 16u);
@@ -153,11 +167,13 @@ TEST(StreamChanges, FileThatGrowsAfterItsEndWasReachedIsReadOn)
     const Bytes file = pattern(300);
     writeFile(dir.file("f"), Bytes(file.begin(), file.begin() + 100));
     ImageStream stream;
-    ASSERT_TRUE(stream.open(dir.file("f").c_str())); // its fill stops at byte 100
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(90));
+    ASSERT_EQ(stream.read(got, 16), 10u); // the fill stops at byte 100
 
     writeFile(dir.file("f"), file);
     stream.drop();
-    uint8_t got[16];
     ASSERT_TRUE(stream.seek(100));
     ASSERT_EQ(stream.read(got, 16), 16u);
     EXPECT_TRUE(sameBytes(Bytes(file.begin() + 100, file.begin() + 116), Bytes(got, got + 16)));
@@ -168,12 +184,17 @@ TEST(StreamOpen, RefusesWhatCannotBeReadAsAFile)
     TempDir dir;
     ImageStream stream;
     EXPECT_FALSE(stream.open(dir.file("missing").c_str()));
-    EXPECT_FALSE(stream.open(dir.path().c_str())) << "a directory";
     EXPECT_FALSE(stream.isOpen());
     uint8_t got[16];
     ASSERT_TRUE(stream.seek(0));
     EXPECT_EQ(stream.read(got, 16), 0u);
     EXPECT_FALSE(stream.seek(-1));
+
+    // A directory opens, but its first read fails, and says so.
+    ASSERT_TRUE(stream.open(dir.path().c_str()));
+    EXPECT_FALSE(stream.failed());
+    EXPECT_EQ(stream.readUnbuffered(got, 16), 0u);
+    EXPECT_TRUE(stream.failed());
 }
 
 } // namespace
