@@ -77,7 +77,14 @@ void reportWriteError(const char* fileName, int error)
 // would empty the image while it is being read.
 bool isTheImage(const char* fileName)
 {
+    // A missing file or one of another size is not the image; asking that
+    // first leaves the dearer identity check (on Windows it opens both
+    // files) to the rare file of the image's size.
     std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    if (error || size != std::filesystem::file_size(imagePath, error) || error) {
+        return false;
+    }
     return std::filesystem::equivalent(fileName, imagePath, error);
 }
 
