@@ -63,13 +63,15 @@ function downloadLink(name, bytes, text) {
 
 const byteCount = (n) => `${n.toLocaleString('en')} ${n === 1 ? 'byte' : 'bytes'}`;
 
+let resultCount = 0;
+
 // One result per image: heading, status line, the tool's messages, the files.
 function addResult(name) {
-    const result = element('section', { class: 'result', 'aria-busy': 'true' });
-    const heading = element('h2', {}, name);
-    heading.id = `result-${document.querySelectorAll('.result').length + 1}`;
-    result.setAttribute('aria-labelledby', heading.id);
-    const status = element('p', { class: 'status', role: 'status' }, 'Cutting…');
+    resultCount += 1;
+    const heading = element('h2', { id: `result-${resultCount}` }, name);
+    const result = element('section',
+        { class: 'result', 'aria-busy': 'true', 'aria-labelledby': heading.id });
+    const status = element('p', { class: 'status', role: 'status' }, 'Waiting…');
     const log = element('pre', { class: 'log', role: 'log', 'aria-label': `Messages for ${name}` });
     result.append(heading, status, log);
     document.getElementById('results').append(result);
@@ -84,7 +86,8 @@ function showRun(name, run, { result, status, log }) {
     if (run.files.length === 0) {
         notes.push('No file was cut from this image. The page cuts PROG and MUS00 to MUS11 only '
             + 'from a disk that it recognises by the signature in its identification sector '
-            + '(track 0, sector 2) and whose letter there is A; this image holds no such disk.');
+            + '(track 0, sector 2) and whose letter there is A; the messages name each disk '
+            + 'that it recognised.');
     } else {
         notes.push(`Cut ${run.files.length} ${run.files.length === 1 ? 'file' : 'files'}.`);
     }
@@ -115,6 +118,7 @@ function showRun(name, run, { result, status, log }) {
 async function cutImages(fileList) {
     const jobs = Array.from(fileList, (file) => ({ file, view: addResult(file.name) }));
     for (const { file, view } of jobs) {
+        view.status.textContent = 'Cutting…';
         try {
             const bytes = new Uint8Array(await file.arrayBuffer());
             showRun(file.name, await runTool(file.name, bytes), view);

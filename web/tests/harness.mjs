@@ -78,7 +78,8 @@ export function imageCases() {
         { name: 'readme.txt', bytes: Buffer.from('Not a disk image, only text.\n'),
             about: 'not an image' },
         { name: 'empty.d88', bytes: Buffer.alloc(0), about: 'an empty file' },
-        { name: 'padded.d88', bytes: Buffer.concat([sample, Buffer.alloc(24 << 20)]), zip: 'padded.zip',
+        { name: 'padded.d88', bytes: Buffer.concat([sample, Buffer.alloc(24 << 20)]),
+            zip: 'padded.zip',
             about: 'the sample and 24 MiB of zero bytes after it' },
     ];
 }
@@ -102,7 +103,8 @@ export function runNative(name, bytes) {
         const combinedPath = join(dir, 'combined');
         const fd = openSync(combinedPath, 'w');
         try {
-            spawnSync('stdbuf', ['-oL', nativeTool, image], { cwd: again, stdio: ['ignore', fd, fd] });
+            spawnSync('stdbuf', ['-oL', nativeTool, image],
+                { cwd: again, stdio: ['ignore', fd, fd] });
         } finally {
             closeSync(fd);
         }

@@ -12,20 +12,23 @@ const RUNS = 7;
 const web = fileURLToPath(new URL('..', import.meta.url));
 
 const size = (path) => statSync(path).size;
+const zipLibrary = join(web, 'node_modules', 'fflate', 'umd', 'index.js');
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB (${bytes.toLocaleString('en')} bytes)`;
 
 // The tool's script carries the wasm as a base64 data: URL, the longest of
 // the strings that begin like one (the loader also holds the bare prefix).
 const tool = readFileSync(join(buildWeb, 'd88cut.js'), 'latin1');
-const wasmBase64 = Array.from(tool.matchAll(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]*)/g),
-    (match) => match[1]).reduce((longest, text) => (text.length > longest.length ? text : longest), '');
+const dataUrls = tool.matchAll(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]*)/g);
+const wasmBase64 = Array.from(dataUrls, (match) => match[1])
+    .reduce((longest, text) => (text.length > longest.length ? text : longest), '');
 const wasmBytes = Buffer.from(wasmBase64, 'base64').length;
 const siteBytes = readdirSync(siteDir).reduce((sum, file) => sum + size(join(siteDir, file)), 0);
 
 console.log('sizes');
-console.log(`  the .wasm                       ${kib(wasmBytes)}, ${kib(wasmBase64.length)} as base64`);
+console.log(`  the .wasm                       ${kib(wasmBytes)}`);
+console.log(`  the .wasm as base64             ${kib(wasmBase64.length)}`);
 console.log(`  the tool's loader, without it   ${kib(tool.length - wasmBase64.length)}`);
-console.log(`  the zip library (fflate)        ${kib(size(join(web, 'node_modules/fflate/umd/index.js')))}`);
+console.log(`  the zip library (fflate)        ${kib(size(zipLibrary))}`);
 console.log(`  the glue (app.mjs)              ${kib(size(join(web, 'app.mjs')))}`);
 console.log(`  the style (style.css)           ${kib(size(join(web, 'style.css')))}`);
 console.log(`  the site folder (index.html)    ${kib(siteBytes)}`);
@@ -63,4 +66,5 @@ try {
     await server.close();
 }
 console.log(`choosing the sample image to its finished result, ${RUNS} fresh page loads`);
-console.log(`  median ${median(times).toFixed(1)} ms; each: ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
+const each = times.map((time) => time.toFixed(1)).join(', ');
+console.log(`  median ${median(times).toFixed(1)} ms; each: ${each} ms`);

@@ -30,9 +30,31 @@ function recordBusy() {
     });
 }
 
+// Installed before the page's own scripts: each instance of the tool finds
+// its working directory without write permission, so that every file it
+// cuts fails as on a read-only directory.
+function readOnlyWorkDir() {
+    let factory;
+    Object.defineProperty(window, 'createD88cut', {
+        configurable: true,
+        set: (value) => {
+            factory = value;
+        },
+        get: () => async (options) => {
+            const tool = await factory(options);
+            const chdir = tool.FS.chdir;
+            tool.FS.chdir = (dir) => {
+                chdir(dir);
+                tool.FS.chmod(dir, 0o555);
+            };
+            return tool;
+        },
+    });
+}
+
 // Opens the page and keeps every request, console error and uncaught error,
 // so that a blocked request or a violated Content-Security-Policy shows up.
-async function openPage(browser, url, options = {}) {
+async function openPage(browser, url, { initScripts, ...options } = {}) {
     const context = await browser.newContext(options);
     const requests = [];
     const problems = [];
@@ -45,6 +67,9 @@ async function openPage(browser, url, options = {}) {
     });
     page.on('pageerror', (error) => problems.push(error.message));
     await page.addInitScript(recordBusy);
+    for (const script of initScripts ?? []) {
+        await page.addInitScript(script);
+    }
     await page.goto(url);
     return { context, page, requests, problems };
 }
@@ -161,7 +186,8 @@ const sample = cases[0];
 // The command line's run is the reference; make sure it says something.
 test('the reference runs cut files from exactly the images that name a zip', () => {
     const cut = cases.filter(({ name }) => natives.get(name).files.length > 0);
-    assert.deepEqual(cut.map(({ name }) => name), cases.filter(({ zip }) => zip).map(({ name }) => name));
+    const named = cases.filter(({ zip }) => zip);
+    assert.deepEqual(cut.map(({ name }) => name), named.map(({ name }) => name));
     assert.equal(cut.length, 3);
 });
 
@@ -227,6 +253,25 @@ describe('served on 127.0.0.1', () => {
         await context.close();
     });
 
+    test('a run that fails shows its messages and exit status, and no file', LONG, async () => {
+        const { context, page } = await openPage(browser, server.url,
+            { initScripts: [readOnlyWorkDir] });
+        await page.setInputFiles('#images', { name: sample.name,
+            mimeType: 'application/octet-stream', buffer: sample.bytes });
+        const results = await finishedResults(page, 1);
+        const seen = await readResult(results.first());
+        const recognised = (letter) => `Disk ${letter} を認識しました.\n`;
+        const names = ['PROG',
+            ...Array.from({ length: 12 }, (_, k) => `MUS${String(k).padStart(2, '0')}`)];
+        const failed = (name) => `cutting ... ${name}\ncannot write ${name}: Permission denied\n`;
+        assert.equal(seen.log, recognised('A') + names.map(failed).join('') + recognised('B'));
+        assert.match(seen.status, /^No file was cut from this image\./);
+        assert.match(seen.status, / d88cut ended with exit status 1\.$/);
+        assert.deepEqual(seen.links, []);
+        assert.deepEqual(seen.busyHistory, ['true', 'false']);
+        await context.close();
+    });
+
     test('at phone width nothing is wider than the screen', LONG, async () => {
         const { context, page } = await openPage(browser, server.url,
             { viewport: { width: 360, height: 740 }, isMobile: true });
@@ -247,7 +292,7 @@ describe('opened from disk as file://', () => {
     });
     after(() => browser?.close());
 
-    test('the sample gives what the command line gives, and nothing else is read', LONG, async () => {
+    test('the sample gives what the command line gives; nothing else is read', LONG, async () => {
         const url = pathToFileURL(pageFile).href;
         const { context, page, requests, problems } = await openPage(browser, url,
             { viewport: { width: 900, height: 600 } });
