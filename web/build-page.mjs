@@ -51,6 +51,7 @@ const policy = [
     `script-src ${hash(blocks.TOOL)} ${hash(blocks.ZIP)} ${hash(blocks.APP)} 'wasm-unsafe-eval'`,
     `style-src ${hash(blocks.STYLE)}`,
     'connect-src data:',
+    // The empty data: icon keeps the browser from asking the server for one.
     'img-src data:',
     "base-uri 'none'",
     "form-action 'none'",
