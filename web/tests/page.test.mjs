@@ -30,11 +30,14 @@ function recordBusy() {
     });
 }
 
-// Installed before the page's own scripts: each instance of the tool finds
-// its working directory without write permission, so that every file it
-// cuts fails as on a read-only directory.
-function readOnlyWorkDir() {
+// Installed before the page's own scripts: wraps the tool's factory so that
+// the page notes each instance, what main was given and what the working
+// directory held before it ran. With readOnly the working directory loses
+// its write permission first, so that every file the tool cuts fails as on
+// a read-only directory.
+function watchTool({ readOnly }) {
     let factory;
+    window.toolRuns = [];
     Object.defineProperty(window, 'createD88cut', {
         configurable: true,
         set: (value) => {
@@ -42,10 +45,18 @@ function readOnlyWorkDir() {
         },
         get: () => async (options) => {
             const tool = await factory(options);
-            const chdir = tool.FS.chdir;
-            tool.FS.chdir = (dir) => {
-                chdir(dir);
-                tool.FS.chmod(dir, 0o555);
+            const run = { thisProgram: options.thisProgram, mainCalls: 0 };
+            window.toolRuns.push(run);
+            const callMain = tool.callMain;
+            tool.callMain = (args) => {
+                run.mainCalls += 1;
+                run.args = args;
+                run.workDir = tool.FS.readdir('.');
+                if (readOnly) {
+                    tool.FS.chmod('.', 0o555);
+                }
+                run.status = callMain(args);
+                return run.status;
             };
             return tool;
         },
@@ -54,7 +65,7 @@ function readOnlyWorkDir() {
 
 // Opens the page and keeps every request, console error and uncaught error,
 // so that a blocked request or a violated Content-Security-Policy shows up.
-async function openPage(browser, url, { initScripts, ...options } = {}) {
+async function openPage(browser, url, { readOnly = false, ...options } = {}) {
     const context = await browser.newContext(options);
     const requests = [];
     const problems = [];
@@ -67,9 +78,7 @@ async function openPage(browser, url, { initScripts, ...options } = {}) {
     });
     page.on('pageerror', (error) => problems.push(error.message));
     await page.addInitScript(recordBusy);
-    for (const script of initScripts ?? []) {
-        await page.addInitScript(script);
-    }
+    await page.addInitScript(watchTool, { readOnly });
     await page.goto(url);
     return { context, page, requests, problems };
 }
@@ -224,6 +233,13 @@ describe('served on 127.0.0.1', () => {
             await t.test(`${image.name}: ${image.about}`, () =>
                 checkResult(page, results.nth(i), image, natives.get(image.name)));
         }
+        await t.test('each image runs once, in an instance of its own, from an empty directory',
+            async () => {
+                const runs = await page.evaluate(() => window.toolRuns);
+                assert.deepEqual(runs, cases.map(({ name }) => ({ thisProgram: 'd88cut',
+                    mainCalls: 1, args: [`/image/${name}`], workDir: ['.', '..'],
+                    status: natives.get(name).status })));
+            });
         await t.test('no request leaves the page, and nothing but the page is asked for', () => {
             const elsewhere = requests.filter((url) => url !== server.url
                 && !url.startsWith(`blob:${server.origin}/`) && !url.startsWith('data:'));
@@ -255,7 +271,7 @@ describe('served on 127.0.0.1', () => {
 
     test('a run that fails shows its messages and exit status, and no file', LONG, async () => {
         const { context, page } = await openPage(browser, server.url,
-            { initScripts: [readOnlyWorkDir] });
+            { readOnly: true });
         await page.setInputFiles('#images', { name: sample.name,
             mimeType: 'application/octet-stream', buffer: sample.bytes });
         const results = await finishedResults(page, 1);
