@@ -6,7 +6,7 @@
 const IMAGE_DIR = '/image';
 // The tool cuts into its working directory; it starts empty, so every file in
 // it afterwards is one that the tool wrote.
-const WORK_DIR = '/work';
+const WORK_DIR = '/cut';
 const shiftJis = new TextDecoder('shift_jis');
 
 // Runs `d88cut IMAGE` in a fresh instance, as a process would run: the
