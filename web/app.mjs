@@ -86,8 +86,9 @@ function showRun(name, run, { result, status, log }) {
     if (run.files.length === 0) {
         notes.push('No file was cut from this image. The page cuts PROG and MUS00 to MUS11 only '
             + 'from a disk that it recognises by the signature in its identification sector '
-            + '(track 0, sector 2) and whose letter there is A; the messages name each disk '
-            + 'that it recognised.');
+            + '(track 0, sector 2) and whose letter there is A.',
+            run.output.length === 0 ? 'It recognised no disk in this image.'
+                : 'The messages below name each disk that it recognised.');
     } else {
         notes.push(`Cut ${run.files.length} ${run.files.length === 1 ? 'file' : 'files'}.`);
     }

@@ -162,7 +162,10 @@ async function checkResult(page, result, { name, zip }, native) {
         assert.deepEqual(seen.links, [], 'no download and no zip when nothing was cut');
         assert.match(seen.status, /^No file was cut from this image\./);
         assert.match(seen.status, /recognises by the signature/);
-        assert.match(seen.status, /whose letter there is A/);
+        assert.match(seen.status, /whose letter there is A\./);
+        assert.match(seen.status, native.combined.length === 0
+            ? /It recognised no disk in this image\.$/
+            : /The messages below name each disk that it recognised\.$/);
         return;
     }
     assert.equal(seen.status, `Cut ${native.files.length} files.`);
