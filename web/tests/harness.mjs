@@ -71,6 +71,8 @@ export function imageCases() {
             about: 'disks A and B and an unrelated one' },
         { name: 'two sets.d88', bytes: Buffer.concat([sample, sample]), zip: 'two sets.zip',
             about: 'six disks, two of them A: the second cut replaces the first' },
+        { name: 'PROG', bytes: sample, zip: 'PROG.zip',
+            about: 'the sample under the name of a file it holds, without an extension' },
         { name: 'ディスクB.d88', bytes: withoutSignatures(sample, 1),
             about: 'disk B recognised, nothing cut' },
         { name: 'unrecognised.d88', bytes: withoutSignatures(sample, 2),

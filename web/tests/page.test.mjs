@@ -200,7 +200,7 @@ test('the reference runs cut files from exactly the images that name a zip', () 
     const cut = cases.filter(({ name }) => natives.get(name).files.length > 0);
     const named = cases.filter(({ zip }) => zip);
     assert.deepEqual(cut.map(({ name }) => name), named.map(({ name }) => name));
-    assert.equal(cut.length, 3);
+    assert.equal(cut.length, 4);
 });
 
 describe('served on 127.0.0.1', () => {
