@@ -206,7 +206,7 @@ void checkStream(const std::string& path, const uint8_t* data, size_t size, Buff
     uint64_t reads = 0;
     for (size_t at = 0; at + OP_SIZE <= size && at / OP_SIZE < MAX_OPS; at += OP_SIZE) {
         const uint8_t* op = data + at;
-        const int64_t pos = le32(op) % (static_cast<uint64_t>(size) + 0x20000);
+        const auto pos = static_cast<int64_t>(le32(op) % (static_cast<uint64_t>(size) + 0x20000));
         const auto count = static_cast<size_t>(op[4] | op[5] << 8 | (op[6] & 1) << 16);
         if ((op[6] & 2) != 0) {
             stream.drop();
