@@ -41,33 +41,33 @@ calls()
         END { printf "%d %d", n, bytes }' "$work/trace.txt"
 }
 
+# ratio A B: A / B to two places, or - where either is unknown.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
+
 printf '%-18s %9s | %7s %9s %9s %8s' image size calls bytes_read cpu_ms rss_kB
 if [[ -n $other ]]; then
     printf ' | %7s %9s %9s %8s | %6s %6s %6s' calls bytes_read cpu_ms rss_kB calls cpu rss
 fi
 printf '\n'
 for image in "${images[@]}"; do
-    n=$runs
-    [[ $image == hostile.d88 ]] && n=1
+    # The hostile image makes some 600,000 calls, which strace would only
+    # measure itself on; its runs take seconds, so one each.
+    n=$runs mine="- -" theirs="- -"
     if [[ $image == hostile.d88 ]]; then
-        mine="- -"   # 300,000 calls: strace would only measure itself
+        n=1
     else
         mine=$(calls "$build/d88cut" "$image")
+        [[ -z $other ]] || theirs=$(calls "$other" "$image")
     fi
-    if [[ -n $other ]]; then
-        theirs=$mine
-        [[ $image == hostile.d88 ]] || theirs=$(calls "$other" "$image")
-        cost=$("$build/bench/runcost" "$n" "$work/out" "$build/d88cut" "../$image" -- "$other" "../$image")
-    else
-        cost=$("$build/bench/runcost" "$n" "$work/out" "$build/d88cut" "../$image")
-    fi
+    pair=()
+    [[ -z $other ]] || pair=(-- "$other" "../$image")
+    cost=$("$build/bench/runcost" "$n" "$work/out" "$build/d88cut" "../$image" "${pair[@]}")
     read -r my_calls my_bytes <<<"$mine"
     { read -r my_cpu my_rss; read -r their_cpu their_rss || true; } <<<"$cost"
     printf '%-18s %9d | %7s %9s %9s %8s' "$image" "$(stat -c %s "$work/$image")" \
         "$my_calls" "$my_bytes" "$my_cpu" "$my_rss"
     if [[ -n $other ]]; then
         read -r their_calls their_bytes <<<"$theirs"
-        ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
         printf ' | %7s %9s %9s %8s | %6s %6s %6s' "$their_calls" "$their_bytes" "$their_cpu" \
             "$their_rss" "$(ratio "$my_calls" "$their_calls")" "$(ratio "$my_cpu" "$their_cpu")" \
             "$(ratio "$my_rss" "$their_rss")"
