@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,6 +30,23 @@ std::string hexDump(const Bytes& bytes, size_t from)
     return out;
 }
 
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Wine is given the .exe by its real path, so that the Windows name it
+// passes as argv[0] is one the tests can spell.
+std::string realPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        throw std::runtime_error("cannot resolve " + path);
+    }
+    return resolved;
+}
+
 } // namespace
 
 ::testing::AssertionResult sameBytes(const Bytes& wanted, const Bytes& got)
@@ -52,7 +70,44 @@ Bytes toBytes(const std::string& text)
 
 std::string toolPath()
 {
-    return D88CUT_TOOL_PATH;
+    static const std::string path = [] {
+        const std::string chosen = environment("D88CUT_TEST_EXE");
+        return chosen.empty() ? std::string(D88CUT_TOOL_PATH) : realPath(chosen);
+    }();
+    return path;
+}
+
+bool underWine()
+{
+    static const bool wine = !environment("D88CUT_TEST_WINE").empty();
+    return wine;
+}
+
+std::string toolSidePath(const std::string& path)
+{
+    if (!underWine() || path.empty() || path[0] != '/') {
+        return path;
+    }
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+std::string programName()
+{
+    return toolSidePath(toolPath());
+}
+
+Bytes consoleText(const std::string& text)
+{
+    Bytes bytes;
+    for (const char c : text) {
+        if (c == '\n' && underWine()) {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(static_cast<uint8_t>(c));
+    }
+    return bytes;
 }
 
 RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
@@ -62,8 +117,18 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
     const std::string program = toolPath();
+    const std::string wine = environment("D88CUT_TEST_WINE");
+    if (!wine.empty() && environment("WINEPREFIX").empty()) {
+        throw std::runtime_error("D88CUT_TEST_WINE is set but WINEPREFIX is not");
+    }
+    if (!wine.empty() && !withProgramName) {
+        throw std::runtime_error("a program under Wine always gets its name as argv[0]");
+    }
 
     std::vector<char*> argv;
+    if (!wine.empty()) {
+        argv.push_back(const_cast<char*>(wine.c_str()));
+    }
     if (withProgramName) {
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& arg : args) {
@@ -71,6 +136,7 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
         }
     }
     argv.push_back(nullptr);
+    const std::string& file = wine.empty() ? program : wine;
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -84,7 +150,13 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
             ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
             ::_exit(126);
         }
-        ::execve(program.c_str(), argv.data(), environ);
+        if (!wine.empty()) {
+            // Wine's own diagnostics and the Mono and Gecko installers would
+            // land among the tool's output.
+            ::setenv("WINEDEBUG", "-all", 0);
+            ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+        }
+        ::execve(file.c_str(), argv.data(), environ);
         ::_exit(127);
     }
     int status = 0;

@@ -1,4 +1,13 @@
 // Temporary directories, byte comparisons and running the built tool.
+//
+// The tool tests run the native d88cut, or a Windows d88cut.exe under Wine
+// when the environment names both:
+//
+//   D88CUT_TEST_EXE=d88cut.exe  the tool to run in place of the built one
+//   D88CUT_TEST_WINE=wine64      the Wine loader that runs it
+//
+// WINEPREFIX must name a prefix already made with "wineboot --init": a first
+// start would report its setup on stderr, in every test at once.
 #ifndef D88CUT_TESTS_TEST_SUPPORT_H
 #define D88CUT_TESTS_TEST_SUPPORT_H
 
@@ -24,12 +33,29 @@ struct RunResult {
     Bytes err;
 };
 
-// Runs the built d88cut in cwd with the given arguments after argv[0];
-// withProgramName false starts it with an empty argument vector.
+// Runs the tool in cwd with the given arguments after argv[0];
+// withProgramName false starts it with an empty argument vector (only a
+// native tool can be started so).
 RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
                   bool withProgramName = true);
 
+// The tool's file as this system names it.
 std::string toolPath();
+
+// True when the tool is a Windows program run under Wine.
+bool underWine();
+
+// What the tool sees as argv[0]: its path, or under Wine the Windows path
+// that Wine passes (drive Z: is the Unix root).
+std::string programName();
+
+// An absolute path as the tool's user writes it: unchanged on POSIX, under
+// Wine on drive Z: with backslashes.
+std::string toolSidePath(const std::string& path);
+
+// The bytes the tool writes for text lines: on Windows the C library turns
+// each LF of a console stream into CR LF.
+Bytes consoleText(const std::string& text);
 
 } // namespace d88test
 

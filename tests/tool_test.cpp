@@ -82,14 +82,14 @@ protected:
     {
         const std::string path = images.file("image.d88");
         writeFile(path, image);
-        return runTool(work.path(), {path});
+        return runTool(work.path(), {toolSidePath(path)});
     }
 
     void expectRun(const RunResult& result, const std::string& out, const std::string& err,
                    int status)
     {
-        EXPECT_TRUE(sameBytes(toBytes(out), result.out)) << "stdout";
-        EXPECT_TRUE(sameBytes(toBytes(err), result.err)) << "stderr";
+        EXPECT_TRUE(sameBytes(consoleText(out), result.out)) << "stdout";
+        EXPECT_TRUE(sameBytes(consoleText(err), result.err)) << "stderr";
         EXPECT_EQ(result.status, status);
     }
 
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(ToolTest, WrongArgumentCountPrintsUsage)
 {
-    const std::string usage = "Usage: " + toolPath() + " [d88file]\n";
+    const std::string usage = "Usage: " + programName() + " [d88file]\n";
     const std::vector<std::vector<std::string>> cases = {{}, {"a.d88", "b.d88"}, {"a", "b", "c"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.size());
@@ -117,6 +117,10 @@ TEST_F(ToolTest, WrongArgumentCountPrintsUsage)
 
 TEST_F(ToolTest, EmptyArgumentVectorNamesTheProgram)
 {
+    if (underWine()) {
+        GTEST_SKIP() << "Windows builds argv from a command line, and Wine always puts the "
+                        "program's path in it";
+    }
     expectRun(runTool(work.path(), {}, false), "", "Usage: d88cut [d88file]\n", 1);
 }
 
@@ -253,8 +257,8 @@ TEST_F(ToolTest, NeverWritesOverTheImage)
             ASSERT_EQ(makeLink(imagePath.c_str(), cwd.file(c.output).c_str()), 0);
         }
         const RunResult result = runTool(cwd.path(), {imageArg});
-        EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
-        EXPECT_TRUE(sameBytes(toBytes(recognised('A') + "cannot write " + c.output +
+        EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), result.out));
+        EXPECT_TRUE(sameBytes(consoleText(recognised('A') + "cannot write " + c.output +
                                       ": it is the image being read\n"),
                               result.err));
         EXPECT_EQ(result.status, 1);
@@ -361,7 +365,9 @@ TEST_F(ToolTest, FileThatCannotBeCreatedIsReported)
 {
     ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
     const RunResult result = run(buildImage({productDisk('A', 74)}));
-    expectRun(result, cuttingLines(), recognised('A') + "cannot write PROG: Is a directory\n", 1);
+    // Windows refuses to open a directory as a file with "access denied".
+    const std::string reason = underWine() ? "Permission denied" : "Is a directory";
+    expectRun(result, cuttingLines(), recognised('A') + "cannot write PROG: " + reason + "\n", 1);
     for (const std::string& name : outputNames()) {
         if (name != "PROG") {
             expectFile(name, expectedFile(name));
@@ -375,6 +381,10 @@ TEST_F(ToolTest, FailedWriteRemovesTheFile)
     const RunResult result = run(buildImage({productDisk('A', 74)}));
     expectRun(result, cuttingLines(),
               recognised('A') + "cannot write PROG: No space left on device\n", 1);
+    if (underWine()) {
+        GTEST_SKIP() << "Wine does not delete a link to a device, and Windows has no device "
+                        "that is always full";
+    }
     std::vector<std::string> rest(outputNames().begin() + 1, outputNames().end());
     EXPECT_EQ(work.list(), rest);
 }
