@@ -1,6 +1,7 @@
 // End-to-end tests: the built d88cut runs as a process in a fresh directory,
 // and its exact stdout, stderr, exit status and output files are checked.
 #include "test_support.h"
+#include "tool_output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,49 +19,6 @@ namespace {
 
 const std::string OPEN_FAILED = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
                                 "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
-
-std::string recognised(uint8_t letter)
-{
-    return std::string("Disk ") + static_cast<char>(letter) +
-           " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
-}
-
-std::string musName(int k)
-{
-    char name[8];
-    std::snprintf(name, sizeof name, "MUS%02d", k);
-    return name;
-}
-
-const std::vector<std::string>& outputNames()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> list{"PROG"};
-        for (int k = 0; k < 12; ++k) {
-            list.push_back(musName(k));
-        }
-        return list;
-    }();
-    return names;
-}
-
-std::string cuttingLines(const std::vector<std::string>& names = outputNames())
-{
-    std::string out;
-    for (const std::string& name : names) {
-        out += "cutting ... " + name + "\n";
-    }
-    return out;
-}
-
-// What each output file must hold when cut from productDisk('A', 74).
-Bytes expectedFile(const std::string& name)
-{
-    if (name == "PROG") {
-        return sectorRun(1, 1, 104);
-    }
-    return sectorRun(62 + std::stoi(name.substr(3)), 9, 16);
-}
 
 // Removes sector r from a track of a disk.
 void dropSector(Disk& disk, int track, int r)
