@@ -54,8 +54,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LOCPATH="$work/locales"
 cleanup()
 {
+    local prefix
     for prefix in "$work"/prefix-*; do
-        [ -d "$prefix" ] && WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
+        if [ -d "$prefix" ]; then
+            WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
+        fi
     done
     rm -rf "$work"
 }
