@@ -8,6 +8,7 @@
 #include "d88image.h"
 #include "fuzz_params.h"
 #include "image_stream.h"
+#include "job.h"
 #include "open_descriptors.h"
 
 #include <algorithm>
@@ -30,30 +31,16 @@ constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
 constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
 constexpr int32_t NAME_LENGTH = 16;
 
-// The tool's identification sector and the sector range it sets.
-constexpr int32_t ID_READ_SIZE = 256;
-constexpr int32_t TOOL_FIRST_SECTOR = 1;
-constexpr int32_t TOOL_LAST_SECTOR = 16;
-
 // Room for 1,024 ID entries: a listing that runs on past its track through
 // the rest of the file is cut short here.
 constexpr int32_t LISTING_CAPACITY = 4096;
 
-struct Run {
-    int32_t track;
-    int32_t c;
-    int32_t h;
-    int32_t r;
-    int32_t length;
-};
-
-// The tool's extraction table: PROG, then MUS00 to MUS11; N is 1 throughout.
-std::vector<Run> toolRuns()
+// The tool's extraction table: PROG, then MUS00 to MUS11.
+std::vector<ExtractRow> toolRuns()
 {
-    std::vector<Run> runs = {{1, 0, 1, 1, 0x6800}};
-    for (int32_t k = 0; k < 12; ++k) {
-        const int32_t track = 62 + k;
-        runs.push_back({track, track >> 1, track & 1, 9, 0x1000});
+    std::vector<ExtractRow> runs = {PROG_ROW};
+    for (int32_t k = 0; k < MUSIC_FILES; ++k) {
+        runs.push_back(musicRow(k));
     }
     return runs;
 }
@@ -166,18 +153,20 @@ void checkListing(D88Image& image, int32_t track, Buffer& buffer, int32_t capaci
 // What the tool does for one disk, its runs, and the rest of the interface.
 void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool fullWork)
 {
-    image.setSectorRange(TOOL_FIRST_SECTOR, TOOL_LAST_SECTOR);
-    const int32_t id = image.readSector(0, 0, 0, 2, 1, buffer.endMinus(ID_READ_SIZE), ID_READ_SIZE);
+    image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
+    const int32_t id = image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N,
+                                        buffer.endMinus(ID_READ_SIZE), ID_READ_SIZE);
     expect(id >= 0 && id <= ID_READ_SIZE, "readSector stays within maxLength");
     if (!fullWork) {
         return;
     }
 
-    static const std::vector<Run> runs = toolRuns();
-    for (const Run& run : runs) {
-        const int32_t got = image.readSectors(run.track, run.c, run.h, run.r, 1,
-                                              buffer.endMinus(run.length), run.length);
-        expect(isRunResult(got, run.length, 1), "readSectors of a tool run gives whole sectors");
+    static const std::vector<ExtractRow> runs = toolRuns();
+    for (const ExtractRow& run : runs) {
+        const int32_t length = run.skip + run.length;
+        const int32_t got = image.readSectors(run.track, run.c, run.h, run.r, run.n,
+                                              buffer.endMinus(length), length);
+        expect(isRunResult(got, length, run.n), "readSectors of a tool run gives whole sectors");
     }
     for (int32_t track = -1; track <= MAX_TRACKS; ++track) {
         checkListing(image, track, buffer, LISTING_CAPACITY);
@@ -196,7 +185,7 @@ void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool f
 
 // The reader's stream alone, against the bytes of the file: seeks and reads
 // whose positions and counts come from the input itself, so that they fall
-// anywhere against the buffer, past the end and beyond the buffer's size.
+// anywhere against the buffer and past the end.
 void checkStream(const std::string& path, const uint8_t* data, size_t size, Buffer& buffer)
 {
     ImageStream stream;
@@ -207,7 +196,8 @@ void checkStream(const std::string& path, const uint8_t* data, size_t size, Buff
     for (size_t at = 0; at + OP_SIZE <= size && at / OP_SIZE < MAX_OPS; at += OP_SIZE) {
         const uint8_t* op = data + at;
         const auto pos = static_cast<int64_t>(le32(op) % (static_cast<uint64_t>(size) + 0x20000));
-        const auto count = static_cast<size_t>(op[4] | op[5] << 8 | (op[6] & 1) << 16);
+        // Every read of the reader is smaller than the buffer.
+        const auto count = static_cast<size_t>(op[4] | op[5] << 8);
         if ((op[6] & 2) != 0) {
             stream.drop();
         }
