@@ -335,14 +335,14 @@ TEST_F(ToolTest, FileThatCannotBeCreatedIsReported)
 
 TEST_F(ToolTest, FailedWriteRemovesTheFile)
 {
+    if (underWine()) {
+        GTEST_SKIP() << "Windows has no device that is always full, and Wine cannot empty or "
+                        "delete a link to one";
+    }
     ASSERT_EQ(::symlink("/dev/full", work.file("PROG").c_str()), 0);
     const RunResult result = run(buildImage({productDisk('A', 74)}));
     expectRun(result, cuttingLines(),
               recognised('A') + "cannot write PROG: No space left on device\n", 1);
-    if (underWine()) {
-        GTEST_SKIP() << "Wine does not delete a link to a device, and Windows has no device "
-                        "that is always full";
-    }
     std::vector<std::string> rest(outputNames().begin() + 1, outputNames().end());
     EXPECT_EQ(work.list(), rest);
 }
