@@ -135,9 +135,9 @@ TEST_F(NamesTest, NeverWritesOverANonAsciiImage)
 {
     struct Case {
         const char* what;
-        std::string image;   // the image's own name in the working folder
-        std::string linkAs;  // a hard link to it, if any
-        bool absolute;       // the image given by absolute path
+        std::string image;  // the image's own name in the working folder
+        std::string linkAs; // a hard link to it, if any
+        bool absolute;      // the image given by absolute path
     };
     const std::vector<Case> cases = {
         {"image named PROG in a Japanese folder, by absolute path", "PROG", "", true},
