@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows d88cut.exe under Wine, tested by the tool's own suite: the
 # native test build runs ToolTest and NamesTest against the .exe through
-# Wine, once per Windows locale (code page 1252 from C.UTF-8, code page 932
-# from ja_JP.UTF-8), each in its own prefix. Then counts the calls the .exe
-# makes on the B+A image under strace.
+# Wine, and the reader's suites, cross-built for Windows with GoogleTest from
+# its Debian sources, run under Wine themselves; once per Windows locale
+# (code page 1252 from C.UTF-8, code page 932 from ja_JP.UTF-8), each in its
+# own prefix. Then counts the calls the .exe makes on the B+A image under
+# strace.
 #
 #   bash .ci/wine.sh        (from the project root)
 set -euo pipefail
@@ -13,6 +15,7 @@ source .ci/lib.sh
 
 win_build=build-windows
 test_build=build
+win_test_build=build-windows-tests
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 # The suites that run the tool as a process; the reader's suites test the
@@ -31,17 +34,20 @@ command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 [ -x "$wine" ] || need+=(wine64)
 command -v strace >/dev/null || need+=(strace)
 command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ] || need+=(locales)
-dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
+dpkg -s libgtest-dev >/dev/null 2>&1 && [ -d /usr/src/googletest ] || need+=(libgtest-dev)
 if ((${#need[@]})); then
     section "installing ${need[*]}"
     apt_install "${need[@]}"
 fi
 
 # --- builds --------------------------------------------------------------------
-section "d88cut.exe (windows preset) and the native tests"
+section "d88cut.exe (windows preset), the reader's tests for Windows and the native tests"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 exe=$(realpath "$win_build/d88cut.exe")
+cmake --preset windows-tests >/dev/null
+cmake --build --preset windows-tests
+reader_tests=$(realpath "$win_test_build/tests/d88cut_reader_tests.exe")
 cmake --preset default >/dev/null
 cmake --build --preset default --target d88cut_tests mkimage64
 
@@ -123,6 +129,20 @@ for entry in "${locales[@]}"; do
         pass "suite in $locale" "$ran tests, code page $code_page, $skipped skipped (reasons above)"
     else
         fail "suite in $locale" "${failed:-?} of ${ran:-?} tests failed, code page $code_page"
+    fi
+
+    section "the reader's tests as a Windows program under Wine in $locale"
+    log="$work/reader-$locale.log"
+    status=0
+    LC_ALL=$locale timeout 300 "$wine" "$reader_tests" </dev/null >"$log" 2>&1 || status=$?
+    grep -E '^\[  (SKIPPED|FAILED) ' -B 3 "$log" || true
+    tail -n 4 "$log"
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log")
+    skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:/\1/p' "$log")
+    if [ "$status" = 0 ] && [ "${ran:-0}" -gt 0 ]; then
+        pass "reader tests in $locale" "${ran} tests, ${skipped:-0} skipped"
+    else
+        fail "reader tests in $locale" "status $status; log above"
     fi
     "$wineserver" -k >/dev/null 2>&1 || true
 done

@@ -11,8 +11,15 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLE x86_64-w64-mingw32 CACHE STRING "Target triple of the MinGW-w64 tools")
 set(MINGW_SYSROOT /usr/${MINGW_TRIPLE} CACHE PATH "Where the MinGW-w64 headers and libraries live")
 
-set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++)
+# Debian's default compilers have no std::mutex (the win32 thread model);
+# the Windows test build asks for the posix ones, which GoogleTest needs.
+set(MINGW_THREADS "" CACHE STRING "Thread model of the MinGW-w64 compilers: empty for the default, or posix")
+set(mingw_suffix "")
+if(MINGW_THREADS)
+    set(mingw_suffix -${MINGW_THREADS})
+endif()
+set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc${mingw_suffix})
+set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++${mingw_suffix})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

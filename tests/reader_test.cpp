@@ -1,5 +1,6 @@
 #include "d88image.h"
 #include "open_descriptors.h"
+#include "special_files.h"
 #include "test_support.h"
 
 #include <climits>
@@ -14,8 +15,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace d88test;
 
@@ -331,14 +330,15 @@ TEST(ReaderOpen, MissingPathFailsAndLeavesReaderClosed)
 TEST(ReaderOpen, DirectoryAndPipeAreNotImages)
 {
     TempDir dir;
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
     const Bytes disk = buildDisk(twoTracks("PIPED"));
-    ASSERT_EQ(::write(fds[1], disk.data(), 4096), 4096);
-    const std::string pipePath = "/dev/fd/" + std::to_string(fds[0]);
+    const FilledPipe pipe(Bytes(disk.begin(), disk.begin() + 4096));
+    std::vector<std::string> paths = {dir.path()};
+    if (!pipe.path().empty()) {
+        paths.push_back(pipe.path());
+    }
 
     const int before = openDescriptors();
-    for (const std::string& path : {dir.path(), pipePath}) {
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         D88Image image;
         EXPECT_FALSE(image.open(path.c_str()));
@@ -346,8 +346,6 @@ TEST(ReaderOpen, DirectoryAndPipeAreNotImages)
         EXPECT_FALSE(image.selectDisk(0));
         EXPECT_EQ(openDescriptors(), before) << "a refused stream is closed";
     }
-    ::close(fds[0]);
-    ::close(fds[1]);
 }
 
 // A device reports no length; its disk headers are read like any others.

@@ -1,4 +1,5 @@
-// A fresh temporary directory for tests and benchmarks (POSIX).
+// A fresh temporary directory for tests and benchmarks: temp_dir.cpp on
+// POSIX, temp_dir_windows.cpp for the reader tests built for Windows.
 #ifndef D88CUT_TESTS_TEMP_DIR_H
 #define D88CUT_TESTS_TEMP_DIR_H
 

@@ -217,7 +217,7 @@ TEST_F(ToolTest, NeverWritesOverTheImage)
         const RunResult result = runTool(cwd.path(), {imageArg});
         EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), result.out));
         EXPECT_TRUE(sameBytes(consoleText(recognised('A') + "cannot write " + c.output +
-                                      ": it is the image being read\n"),
+                                          ": it is the image being read\n"),
                               result.err));
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(sameBytes(image, readFile(imagePath))) << "the image is unchanged";
