@@ -105,6 +105,20 @@ TEST_F(NamesTest, ImageOfAnyNameIsOpenedAndCut)
     }
 }
 
+TEST_F(NamesTest, CutsIntoAFolderDeeperThan260Characters)
+{
+    if (underWine()) {
+        // Wine 8 cuts such a folder short and starts the program in
+        // C:\windows instead ("could not open working directory").
+        GTEST_SKIP() << "Wine cannot start a program in a folder deeper than 260 characters";
+    }
+    const std::string folder = makeFolders(base.path(), longFolders());
+    ASSERT_GT(folder.size() + 1 + std::string("MUS00").size(), 260u);
+    writeFile(folder + "/image.d88", diskA);
+    expectRun(runTool(folder, {"image.d88"}), cuttingLines(), recognised('A'), 0);
+    expectCut(folder);
+}
+
 // A system that maps names to a narrow code page turns "café" into "cafe"
 // and would cut the other image without a word.
 TEST_F(NamesTest, AccentedNameIsNotItsUnaccentedTwin)
