@@ -4,8 +4,9 @@
 # Wine, and the reader's suites, cross-built for Windows with GoogleTest from
 # its Debian sources, run under Wine themselves; once per Windows locale
 # (code page 1252 from C.UTF-8, code page 932 from ja_JP.UTF-8), each in its
-# own prefix. Then counts the calls the .exe makes on the B+A image under
-# strace.
+# own prefix. The fuzz entry's seeds and kept regressions are replayed by
+# its Windows build. Last, counts the calls the .exe makes on the B+A image
+# under strace.
 #
 #   bash .ci/wine.sh        (from the project root)
 set -euo pipefail
@@ -48,6 +49,8 @@ exe=$(realpath "$win_build/d88cut.exe")
 cmake --preset windows-tests >/dev/null
 cmake --build --preset windows-tests
 reader_tests=$(realpath "$win_test_build/tests/d88cut_reader_tests.exe")
+fuzz_corpus=$(realpath "$win_test_build/fuzz/d88image_fuzz_corpus.exe")
+fuzz_replay=$(realpath "$win_test_build/fuzz/d88image_replay.exe")
 cmake --preset default >/dev/null
 cmake --build --preset default --target d88cut_tests mkimage64
 
@@ -146,6 +149,20 @@ for entry in "${locales[@]}"; do
     fi
     "$wineserver" -k >/dev/null 2>&1 || true
 done
+
+# --- the fuzz entry ---------------------------------------------------------------
+section "the fuzz entry's seeds and regressions, replayed by its Windows build"
+export WINEPREFIX="$work/prefix-C.UTF-8"
+log="$work/replay.log"
+regressions=$(realpath fuzz/regressions)
+if (cd "$work" && LC_ALL=C.UTF-8 "$wine" "$fuzz_corpus" seeds seeds &&
+    LC_ALL=C.UTF-8 "$wine" "$fuzz_replay" seeds "$regressions") \
+    </dev/null >"$log" 2>&1; then
+    pass replay "$(grep -h '^wrote\|^replayed' "$log" | tr -d '\r' | paste -sd ',' | sed 's/,/, /')"
+else
+    cat "$log"
+    fail replay "the Windows replay of the seeds and regressions failed"
+fi
 
 # --- calls on the image --------------------------------------------------------
 # count_calls TRACE PATH: from a log of strace -f -y, the read, vector-read and
