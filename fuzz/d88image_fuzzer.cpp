@@ -182,7 +182,7 @@ int32_t walkFromTrackStart(const uint8_t* data, size_t size, size_t diskBase, in
             const uint64_t start = static_cast<uint64_t>(pos) + SECTOR_HEADER_SIZE;
             const uint64_t left = start < size ? size - start : 0;
             *found = data + start;
-            return take <= 0 ? 0 : static_cast<int32_t>(std::min<uint64_t>(take, left));
+            return take <= 0 ? 0 : static_cast<int32_t>(std::min(static_cast<uint64_t>(take), left));
         }
         pos += SECTOR_HEADER_SIZE + dataSize;
         if (record == count - 1) {
