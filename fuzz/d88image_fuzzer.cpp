@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ using d88test::openDescriptors;
 namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
+constexpr int32_t TRACK_TABLE_OFFSET = 0x20;
 constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
 constexpr int32_t NAME_LENGTH = 16;
 
@@ -147,6 +149,72 @@ void checkListing(D88Image& image, int32_t track, Buffer& buffer, int32_t capaci
            "readTrackIds stores whole entries within the capacity");
     if (track < 0 || track >= MAX_TRACKS) {
         expect(got == 0, "readTrackIds refuses a track index outside 0 to 163");
+    }
+}
+
+// Finds a sector as one walk from the track's start in the file's bytes
+// finds it, the whole walk each time: the result and where its data is.
+int32_t walkFromTrackStart(const uint8_t* data, size_t size, size_t diskBase, int32_t track,
+                           const int32_t (&id)[4], int32_t maxLength, const uint8_t** found)
+{
+    const uint8_t* header = data + diskBase;
+    if (track < 0 || track >= MAX_TRACKS) {
+        return 0;
+    }
+    const int32_t entry = toSigned32(le32(header + TRACK_TABLE_OFFSET + 4 * track));
+    const int32_t diskSize = toSigned32(le32(header + DISK_SIZE_OFFSET));
+    int64_t pos = static_cast<int64_t>(diskBase) + entry;
+    if (entry == 0 || entry > diskSize || pos < 0) {
+        return 0;
+    }
+    for (int32_t record = 0; record < MAX_WALK_RECORDS; ++record) {
+        if (static_cast<uint64_t>(pos) + SECTOR_HEADER_SIZE > size) {
+            return 0;
+        }
+        const uint8_t* h = data + pos;
+        const int32_t count = h[4] | h[5] << 8;
+        const int32_t dataSize = h[14] | h[15] << 8;
+        if (count == 0) {
+            return 0;
+        }
+        if (h[0] == id[0] && h[1] == id[1] && h[2] == id[2] && h[3] == id[3]) {
+            const int32_t take = dataSize < maxLength ? dataSize : maxLength;
+            const uint64_t start = static_cast<uint64_t>(pos) + SECTOR_HEADER_SIZE;
+            const uint64_t left = start < size ? size - start : 0;
+            *found = data + start;
+            return take <= 0 ? 0 : static_cast<int32_t>(std::min(static_cast<uint64_t>(take), left));
+        }
+        pos += SECTOR_HEADER_SIZE + dataSize;
+        if (record == count - 1) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Lookups hopping between the tool's tracks in an order the input chooses,
+// each against a fresh walk of the file's bytes: what the reader keeps of
+// earlier walks must never change a result.
+void checkLookups(D88Image& image, const uint8_t* data, size_t size, size_t diskBase,
+                  Buffer& buffer, const FuzzParams& params)
+{
+    static const int32_t tracks[] = {0,  1,  2,  3,  4,  5,  6,  7,  62, 63, 64,
+                                     65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 163};
+    constexpr int32_t TRACK_COUNT = static_cast<int32_t>(std::size(tracks));
+    const auto stride = static_cast<uint32_t>(params.first) | 1u;
+    for (uint32_t k = 0; k < 160; ++k) {
+        const uint32_t pick = k * stride + static_cast<uint32_t>(params.last);
+        const int32_t track = tracks[pick % TRACK_COUNT];
+        const int32_t id[4] = {track >> 1, track & 1, static_cast<int32_t>(pick / 7 % 18) - 1, 1};
+        const int32_t maxLength = k % 5 == 0 ? params.length : ID_READ_SIZE;
+        const uint8_t* wanted = nullptr;
+        const int32_t expected =
+            walkFromTrackStart(data, size, diskBase, track, id, maxLength, &wanted);
+        uint8_t* dest = buffer.endMinus(maxLength);
+        const int32_t got = image.readSector(track, id[0], id[1], id[2], id[3], dest, maxLength);
+        expect(got == expected, "readSector finds what a walk from the track's start finds");
+        expect(got <= 0 || std::memcmp(dest, wanted, static_cast<size_t>(got)) == 0,
+               "readSector gives the bytes of the sector a walk finds");
     }
 }
 
@@ -273,6 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // read is repeated there.
         const auto here = offsets.begin() + i;
         driveDisk(image, buffer, params, std::find(offsets.begin(), here, *here) == here);
+        checkLookups(image, data, size, offsets[static_cast<size_t>(i)], buffer, params);
     }
 
     // A second open of the same file on an open reader finds the same disks.

@@ -17,6 +17,9 @@ constexpr int32_t MAX_SIZE_CODE = 23;
 // would carry mostly data the walk steps over: the next header is read alone.
 constexpr int32_t FAR_APART_DATA_SIZE = static_cast<int32_t>(ImageStream::BUFFER_SIZE / 2);
 
+// Walks no longer than this are searched one record after another.
+constexpr int32_t SHORT_WALK = 256;
+
 // C, H, R and N as one value, as a sector header holds them.
 uint32_t packId(const uint8_t* header)
 {
@@ -149,19 +152,11 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
         return 0;
     }
     if (walk.start != start) {
-        walk.start = start;
-        walk.records = 0;
-        walk.ended = false;
+        startWalk(start);
     }
     const uint32_t key = static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(h) << 16 |
                          static_cast<uint32_t>(r) << 8 | static_cast<uint32_t>(n);
-    int32_t found = -1;
-    for (int32_t k = 0; k < walk.records; ++k) {
-        if (walk.ids[k] == key) {
-            found = k;
-            break;
-        }
-    }
+    int32_t found = findKept(key);
     if (found < 0 && !walk.ended) {
         found = walkOn(key);
     }
@@ -175,6 +170,56 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
     }
     // Short at the end of the file: report what actually arrived.
     return static_cast<int32_t>(stream.read(dest, static_cast<size_t>(take)));
+}
+
+void D88Image::startWalk(int64_t start)
+{
+    walk.start = start;
+    walk.records = 0;
+    walk.ended = false;
+    walkIndex.indexed = 0;
+    if (++walkIndex.generation == 0) {
+        // After 2^32 walks the oldest stamps would pass for new ones.
+        for (uint32_t& stamp : walkIndex.slotGeneration) {
+            stamp = 0;
+        }
+        walkIndex.generation = 1;
+    }
+}
+
+int32_t D88Image::findKept(uint32_t key)
+{
+    if (walk.records <= SHORT_WALK) {
+        for (int32_t k = 0; k < walk.records; ++k) {
+            if (walk.ids[k] == key) {
+                return k;
+            }
+        }
+        return -1;
+    }
+    constexpr uint32_t MASK = WalkIndex::SLOTS - 1;
+    const auto slotOf = [](uint32_t id) { return (id * 0x9E3779B1u) >> 15 & MASK; };
+    // Records walked since the last lookup join the index; an ID already in
+    // it keeps its first record.
+    for (; walkIndex.indexed < walk.records; ++walkIndex.indexed) {
+        const uint32_t id = walk.ids[walkIndex.indexed];
+        uint32_t slot = slotOf(id);
+        while (walkIndex.slotGeneration[slot] == walkIndex.generation &&
+               walk.ids[walkIndex.slotRecord[slot]] != id) {
+            slot = (slot + 1) & MASK;
+        }
+        if (walkIndex.slotGeneration[slot] != walkIndex.generation) {
+            walkIndex.slotGeneration[slot] = walkIndex.generation;
+            walkIndex.slotRecord[slot] = walkIndex.indexed;
+        }
+    }
+    for (uint32_t slot = slotOf(key); walkIndex.slotGeneration[slot] == walkIndex.generation;
+         slot = (slot + 1) & MASK) {
+        if (walk.ids[walkIndex.slotRecord[slot]] == key) {
+            return walkIndex.slotRecord[slot];
+        }
+    }
+    return -1;
 }
 
 int32_t D88Image::walkOn(uint32_t key)

@@ -109,8 +109,24 @@ private:
         uint16_t dataSize[MAX_WALK_RECORDS];
     };
 
+    // A hash of the IDs of a long walk to their first record, so that a
+    // lookup on a track of thousands of records does not search them all.
+    // Slots of an older walk are told apart by their generation, so none
+    // needs clearing; a walk of a real track never grows long enough to use
+    // it, and leaves its pages untouched.
+    struct WalkIndex {
+        static constexpr int32_t SLOTS = 2 * MAX_WALK_RECORDS; // a power of two
+        uint32_t generation = 0;
+        int32_t indexed = 0; // records of the walk entered so far
+        uint32_t slotGeneration[SLOTS];
+        int32_t slotRecord[SLOTS];
+    };
+
     int64_t trackStart(int32_t track) const;
     void forgetWalk() { walk.start = -1; }
+    void startWalk(int64_t start);
+    // The first record kept of the walk with the ID key, or -1.
+    int32_t findKept(uint32_t key);
     // Walks on from the last record kept until one has the ID key or the
     // walk ends; returns its index, or -1.
     int32_t walkOn(uint32_t key);
@@ -128,6 +144,7 @@ private:
     int32_t media = -1;
     char name[17] = {};
     TrackWalk walk;
+    WalkIndex walkIndex;
 };
 
 #endif
