@@ -3,12 +3,19 @@
 #ifndef D88CUT_TESTS_OPEN_DESCRIPTORS_H
 #define D88CUT_TESTS_OPEN_DESCRIPTORS_H
 
+#ifndef _WIN32
 #include <filesystem>
 #include <system_error>
+#endif
 
 namespace d88test {
 
 // -1 where the system does not list them.
+#ifdef _WIN32
+// The process's handles (open_descriptors_windows.cpp): <windows.h> here
+// would bring its macros into every test.
+int openDescriptors();
+#else
 inline int openDescriptors()
 {
     std::error_code error;
@@ -22,6 +29,7 @@ inline int openDescriptors()
     }
     return count;
 }
+#endif
 
 } // namespace d88test
 
