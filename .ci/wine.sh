@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows d88cut.exe under Wine, tested by the tool's own suite: the
-# native test build runs ToolTest and NamesTest against the .exe through
-# Wine, and the reader's suites, cross-built for Windows with GoogleTest from
-# its Debian sources, run under Wine themselves; once per Windows locale
+# native test build runs ToolTest, NamesTest and FileLayer against the .exe
+# through Wine, and the reader's suites, cross-built for Windows with
+# GoogleTest from its Debian sources, run under Wine; once per Windows locale
 # (code page 1252 from C.UTF-8, code page 932 from ja_JP.UTF-8), each in its
 # own prefix. The fuzz entry's seeds and kept regressions are replayed by
 # its Windows build. Last, counts the calls the .exe makes on the B+A image
@@ -21,7 +21,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 # The suites that run the tool as a process; the reader's suites test the
 # reader in the test program itself, which is a Linux program.
-tool_tests='^(ToolTest|NamesTest)\.'
+tool_tests='^(ToolTest|NamesTest|FileLayer)\.'
 # Locale, and the ANSI code page Wine must derive from it.
 locales=("C.UTF-8 1252" "ja_JP.UTF-8 932")
 

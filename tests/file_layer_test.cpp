@@ -2,6 +2,7 @@
 // a name that may point elsewhere a moment later, and a read or a write that
 // the system refuses is told and makes the exit status 1.
 #include "test_support.h"
+#include "tool_output.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,38 +22,6 @@
 using namespace d88test;
 
 namespace {
-
-std::string recognised(uint8_t letter)
-{
-    return std::string("Disk ") + static_cast<char>(letter) +
-           " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
-}
-
-const std::vector<std::string>& outputNames()
-{
-    static const std::vector<std::string> names = {"PROG",  "MUS00", "MUS01", "MUS02", "MUS03",
-                                                   "MUS04", "MUS05", "MUS06", "MUS07", "MUS08",
-                                                   "MUS09", "MUS10", "MUS11"};
-    return names;
-}
-
-std::string cuttingLines()
-{
-    std::string out;
-    for (const std::string& name : outputNames()) {
-        out += "cutting ... " + name + "\n";
-    }
-    return out;
-}
-
-// What each output file holds when cut from productDisk('A', 74).
-Bytes expectedFile(const std::string& name)
-{
-    if (name == "PROG") {
-        return sectorRun(1, 1, 104);
-    }
-    return sectorRun(62 + std::stoi(name.substr(3)), 9, 16);
-}
 
 void expectMusicFiles(const TempDir& dir)
 {
@@ -122,12 +91,24 @@ size_t fillPipe(int fd)
     return filled;
 }
 
-// True once the process waits in a write to descriptor 2; false if that
-// cannot be seen here.
-bool waitsWritingStderr(pid_t pid)
+// The file a descriptor of a process stands for, as /proc shows it.
+std::string fileOf(const std::string& process, const std::string& fd)
 {
-    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    for (int tries = 0; tries < 10000; ++tries) {
+    char target[256];
+    const std::string link = "/proc/" + process + "/fd/" + fd;
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string();
+}
+
+// True once the process waits in a write to the pipe whose read end is
+// reader here; false if that cannot be seen. The pipe is its stderr, but
+// Wine writes it through a descriptor of its own, so the number may differ.
+bool waitsWritingStderr(pid_t pid, int reader)
+{
+    const std::string process = std::to_string(pid);
+    const std::string pipe = fileOf("self", std::to_string(reader));
+    const std::string path = "/proc/" + process + "/syscall";
+    for (int tries = 0; tries < 10000 && !pipe.empty(); ++tries) {
         std::ifstream in(path);
         if (!in) {
             return false;
@@ -136,8 +117,9 @@ bool waitsWritingStderr(pid_t pid)
         std::string number;
         std::string fd;
         in >> number >> fd;
-        // write(2, ...) or writev(2, ...) on x86-64.
-        if ((number == "1" || number == "20") && fd == "0x2") {
+        // write(fd, ...) or writev(fd, ...) on x86-64, fd in hexadecimal.
+        if ((number == "1" || number == "20") && fd.rfind("0x", 0) == 0 &&
+            fileOf(process, std::to_string(std::stoul(fd.substr(2), nullptr, 16))) == pipe) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -171,12 +153,12 @@ TEST_F(FileLayer, ImageMovedInAsAnOutputNameAfterOpenIsNotWritten)
     const int out = ::open(capture.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(out, 0);
 
-    const pid_t pid = start(work.path(), {toolPath(), path}, out, err[1]);
+    const pid_t pid = start(work.path(), toolCommand({path}), out, err[1]);
     ::close(err[1]);
     ::close(out);
     // The recognition line waits on the full pipe: the image is open, and no
     // output file is yet.
-    const bool stopped = waitsWritingStderr(pid);
+    const bool stopped = waitsWritingStderr(pid, err[0]);
     if (stopped) {
         EXPECT_EQ(std::rename(path.c_str(), work.file("PROG").c_str()), 0);
     }
@@ -190,9 +172,10 @@ TEST_F(FileLayer, ImageMovedInAsAnOutputNameAfterOpenIsNotWritten)
     ASSERT_GE(stderrBytes.size(), filler);
     stderrBytes.erase(stderrBytes.begin(),
                       stderrBytes.begin() + static_cast<std::ptrdiff_t>(filler));
-    EXPECT_TRUE(sameBytes(
-        toBytes(recognised('A') + "cannot write PROG: it is the image being read\n"), stderrBytes));
-    EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), readFile(capture.file("stdout"))));
+    EXPECT_TRUE(
+        sameBytes(consoleText(recognised('A') + "cannot write PROG: it is the image being read\n"),
+                  stderrBytes));
+    EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), readFile(capture.file("stdout"))));
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(sameBytes(image, readFile(work.file("PROG")))) << "the image is unchanged";
     expectMusicFiles(work);
@@ -206,8 +189,8 @@ TEST_F(FileLayer, CopyOfTheImageNamedPROGIsReplaced)
     const std::string path = writeImage(image);
     writeFile(work.file("PROG"), image);
     const RunResult result = runTool(work.path(), {path});
-    EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
-    EXPECT_TRUE(sameBytes(toBytes(recognised('A')), result.err));
+    EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), result.out));
+    EXPECT_TRUE(sameBytes(consoleText(recognised('A')), result.err));
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
     EXPECT_TRUE(sameBytes(image, readFile(path)));
@@ -227,18 +210,23 @@ TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
     ASSERT_GE(err, 0);
     // The scan reads the two headers and finds the end; the fourth read of
     // the image, disk B's header and track 0, fails.
-    const pid_t pid =
-        start(work.path(),
-              {"strace", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read,pread64", "-e",
-               "inject=read,pread64:error=EIO:when=4", toolPath(), path},
-              out, err);
+    // Under Wine the first read is Wine's own, of the file's first bytes at open.
+    const std::string when = underWine() ? "5" : "4";
+    std::vector<std::string> command = {"strace", "-qq",
+                                        "-o",     "/dev/null",
+                                        "-P",     path,
+                                        "-e",     "trace=read,pread64",
+                                        "-e",     "inject=read,pread64:error=EIO:when=" + when};
+    const std::vector<std::string> tool = toolCommand({path});
+    command.insert(command.end(), tool.begin(), tool.end());
+    const pid_t pid = start(work.path(), command, out, err);
     ::close(out);
     ::close(err);
     const int status = finish(pid);
     EXPECT_TRUE(
-        sameBytes(toBytes("cannot read " + path + ": Input/output error\n" + recognised('A')),
+        sameBytes(consoleText("cannot read " + path + ": Input/output error\n" + recognised('A')),
                   readFile(capture.file("stderr"))));
-    EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), readFile(capture.file("stdout"))));
+    EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), readFile(capture.file("stdout"))));
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
     expectMusicFiles(work);
@@ -252,8 +240,9 @@ TEST_F(FileLayer, ImageWhoseEveryReadFailsIsToldNotQuiet)
         GTEST_SKIP() << "no /proc/self/mem here";
     }
     const RunResult result = runTool(work.path(), {"/proc/self/mem"});
-    EXPECT_TRUE(sameBytes(toBytes(""), result.out));
-    EXPECT_TRUE(sameBytes(toBytes("cannot read /proc/self/mem: Input/output error\n"), result.err));
+    EXPECT_TRUE(sameBytes(consoleText(""), result.out));
+    EXPECT_TRUE(
+        sameBytes(consoleText("cannot read /proc/self/mem: Input/output error\n"), result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(work.list().empty());
 }
@@ -267,12 +256,12 @@ TEST_F(FileLayer, FullStandardOutputIsTold)
     const int err = ::open(capture.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(full, 0);
     ASSERT_GE(err, 0);
-    const pid_t pid = start(work.path(), {toolPath(), path}, full, err);
+    const pid_t pid = start(work.path(), toolCommand({path}), full, err);
     ::close(full);
     ::close(err);
     EXPECT_EQ(finish(pid), 1);
     EXPECT_TRUE(sameBytes(
-        toBytes(recognised('A') + "cannot write standard output: No space left on device\n"),
+        consoleText(recognised('A') + "cannot write standard output: No space left on device\n"),
         readFile(capture.file("stderr"))));
     EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
     expectMusicFiles(work);

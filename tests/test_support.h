@@ -42,6 +42,10 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
 // The tool's file as this system names it.
 std::string toolPath();
 
+// The argument vector that starts the tool with args: under Wine, Wine's
+// loader first.
+std::vector<std::string> toolCommand(const std::vector<std::string>& args);
+
 // True when the tool is a Windows program run under Wine.
 bool underWine();
 

@@ -41,6 +41,18 @@ std::string toolPath()
     return path;
 }
 
+std::vector<std::string> toolCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command;
+    const std::string wine = environment("D88CUT_TEST_WINE");
+    if (!wine.empty()) {
+        command.push_back(wine);
+    }
+    command.push_back(toolPath());
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 bool underWine()
 {
     static const bool wine = !environment("D88CUT_TEST_WINE").empty();
