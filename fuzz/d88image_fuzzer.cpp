@@ -182,7 +182,8 @@ int32_t walkFromTrackStart(const uint8_t* data, size_t size, size_t diskBase, in
             const uint64_t start = static_cast<uint64_t>(pos) + SECTOR_HEADER_SIZE;
             const uint64_t left = start < size ? size - start : 0;
             *found = data + start;
-            return take <= 0 ? 0 : static_cast<int32_t>(std::min(static_cast<uint64_t>(take), left));
+            return take <= 0 ? 0
+                             : static_cast<int32_t>(std::min(static_cast<uint64_t>(take), left));
         }
         pos += SECTOR_HEADER_SIZE + dataSize;
         if (record == count - 1) {
@@ -318,6 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     expectClosed(image, buffer);
 
     expect(image.open(input.name().c_str()), "open succeeds on a readable file");
+    const FileIdentity identity = image.fileIdentity();
+    expect(identity.sameFileAs(identity), "the open image has an identity");
     expect(image.diskCount() == expectedDisks, "open finds the disks that the size fields chain");
     expect(!image.selectDisk(-1), "selectDisk(-1) fails");
     expectNoSelection(image);
@@ -344,9 +347,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkLookups(image, data, size, offsets[static_cast<size_t>(i)], buffer, params);
     }
 
+    expect(image.readError() == 0, "no read of a readable file fails");
     // A second open of the same file on an open reader finds the same disks.
     expect(image.open(input.name().c_str()), "a second open succeeds");
     expect(image.diskCount() == expectedDisks, "a second open finds the same disks");
+    expect(image.fileIdentity().sameFileAs(identity), "the same file has the same identity");
     if (expectedDisks > 0) {
         expect(image.selectDisk(expectedDisks - 1), "selectDisk succeeds after a second open");
         driveDisk(image, buffer, params, false);

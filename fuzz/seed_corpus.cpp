@@ -267,6 +267,19 @@ std::vector<Seed> trackLevelSeeds()
     odd[2].c = 0xFF;
     odd[3].r = 0;
     seeds.push_back({"odd-ids", buildImage({diskWithTrack0(odd)})});
+
+    // A track of 600 records, far more than a real one holds, with copies of
+    // the identification sector among them: long walks are looked up by hash.
+    std::vector<SectorRecord> longWalk = standardTrack(0);
+    SectorRecord filler = longWalk[0];
+    filler.data.clear();
+    filler.r = 0xEE;
+    longWalk.insert(longWalk.begin(), 600, filler);
+    for (SectorRecord& record : longWalk) {
+        record.sectorCount = 0xFFFF;
+    }
+    longWalk[300] = longWalk[600 + 1];
+    seeds.push_back({"long-walk", buildImage({diskWithTrack0(longWalk)})});
     return seeds;
 }
 

@@ -20,9 +20,11 @@ NativeFile openImageFile(const char* path)
     }
     // Shared for writing too: an output file that is the image must open, so
     // that its identity, not a sharing error, tells the tool what it is.
+    // Overlapped, each read names its position and moves no file pointer:
+    // one system call a read, where a synchronous handle adds a seek.
     const HANDLE h =
         CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return NO_FILE;
     }
@@ -50,7 +52,9 @@ int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t c
     at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
     const DWORD want = count > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(count);
     DWORD got = 0;
-    if (!ReadFile(handleOf(file), dest, want, &got, &at)) {
+    const HANDLE h = handleOf(file);
+    if (!ReadFile(h, dest, want, &got, &at) &&
+        (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(h, &at, &got, TRUE))) {
         const DWORD code = GetLastError();
         if (code == ERROR_HANDLE_EOF) {
             return 0;
