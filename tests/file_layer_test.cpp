@@ -226,12 +226,13 @@ TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
     ASSERT_GE(out, 0);
     ASSERT_GE(err, 0);
     // The scan reads the two headers and finds the end; the fourth read of
-    // the image, disk B's header and track 0, fails.
-    const pid_t pid =
-        start(work.path(),
-              {"strace", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read,pread64", "-e",
-               "inject=read,pread64:error=EIO:when=4", toolPath(), path},
-              out, err);
+    // the image, disk B's header and track 0, fails. A sanitizer's leak
+    // check cannot run in a traced process.
+    const pid_t pid = start(work.path(),
+                            {"strace", "-qq", "-o", "/dev/null", "-E",
+                             "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e", "trace=read,pread64",
+                             "-e", "inject=read,pread64:error=EIO:when=4", toolPath(), path},
+                            out, err);
     ::close(out);
     ::close(err);
     const int status = finish(pid);
