@@ -178,11 +178,9 @@ void D88Image::startWalk(int64_t start)
     walk.records = 0;
     walk.ended = false;
     walkIndex.indexed = 0;
+    // After 2^32 walks the oldest stamps would pass for new ones.
     if (++walkIndex.generation == 0) {
-        // After 2^32 walks the oldest stamps would pass for new ones.
-        for (uint32_t& stamp : walkIndex.slotGeneration) {
-            stamp = 0;
-        }
+        walkIndex.cleared = false;
         walkIndex.generation = 1;
     }
 }
@@ -196,6 +194,12 @@ int32_t D88Image::findKept(uint32_t key)
             }
         }
         return -1;
+    }
+    if (!walkIndex.cleared) {
+        for (uint32_t& stamp : walkIndex.slotGeneration) {
+            stamp = 0;
+        }
+        walkIndex.cleared = true;
     }
     constexpr uint32_t MASK = WalkIndex::SLOTS - 1;
     const auto slotOf = [](uint32_t id) { return (id * 0x9E3779B1u) >> 15 & MASK; };

@@ -112,10 +112,12 @@ private:
     // A hash of the IDs of a long walk to their first record, so that a
     // lookup on a track of thousands of records does not search them all.
     // Slots of an older walk are told apart by their generation, so none
-    // needs clearing; a walk of a real track never grows long enough to use
-    // it, and leaves its pages untouched.
+    // needs clearing but once, when the first long walk comes: a walk of a
+    // real track never grows long enough to use it, and leaves its pages
+    // untouched.
     struct WalkIndex {
         static constexpr int32_t SLOTS = 2 * MAX_WALK_RECORDS; // a power of two
+        bool cleared = false;
         uint32_t generation = 0;
         int32_t indexed = 0; // records of the walk entered so far
         uint32_t slotGeneration[SLOTS];

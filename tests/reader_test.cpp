@@ -167,6 +167,49 @@ struct OpenImage {
     D88Image image;
 };
 
+// The arguments of one reader call, each set by name over defaults of the
+// tool's geometry, so a case row shows only what it changes.
+class Ask {
+public:
+    Ask& disk(int32_t v) { return set(disk_, v); }
+    // The sector range set before readSectors.
+    Ask& range(int32_t first, int32_t last) { return set(first_, first).set(last_, last); }
+    Ask& track(int32_t v) { return set(track_, v); }
+    Ask& c(int32_t v) { return set(c_, v); }
+    Ask& h(int32_t v) { return set(h_, v); }
+    Ask& r(int32_t v) { return set(r_, v); }
+    Ask& n(int32_t v) { return set(n_, v); }
+    // maxLength of readSector, length of readSectors.
+    Ask& length(int32_t v) { return set(length_, v); }
+
+    int32_t disk() const { return disk_; }
+    int32_t first() const { return first_; }
+    int32_t last() const { return last_; }
+    int32_t track() const { return track_; }
+    int32_t c() const { return c_; }
+    int32_t h() const { return h_; }
+    int32_t r() const { return r_; }
+    int32_t n() const { return n_; }
+    int32_t length() const { return length_; }
+
+private:
+    Ask& set(int32_t& field, int32_t v)
+    {
+        field = v;
+        return *this;
+    }
+
+    int32_t disk_ = 0;
+    int32_t first_ = 1;
+    int32_t last_ = 16;
+    int32_t track_ = 0;
+    int32_t c_ = 0;
+    int32_t h_ = 0;
+    int32_t r_ = 1;
+    int32_t n_ = 1;
+    int32_t length_ = 256;
+};
+
 template <typename Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
@@ -619,8 +662,7 @@ constexpr size_t SECTOR_DEST = 1100;
 struct SectorCase {
     const char* name;
     Bytes (*image)();
-    int32_t disk;
-    int32_t track, c, h, r, n, maxLength;
+    Ask ask;
     Bytes stored; // what dest begins with; the result is its length
 };
 
@@ -677,11 +719,11 @@ Bytes negativeEntryImage()
 
 const std::vector<SectorCase> SECTOR_CASES = {
     // 288 bytes into the track: past R1's header and data, and R2's header.
-    {"SecondRecord", twoTrackImage, 0, 0, 0, 0, 2, 1, 256, sectorData(0, 2)},
-    {"FirstRecord", twoTrackImage, 0, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
-    {"LastRecord", twoTrackImage, 0, 0, 0, 0, 16, 1, 256, sectorData(0, 16)},
-    {"OtherTrack", twoTrackImage, 0, 1, 0, 1, 7, 1, 256, sectorData(1, 7)},
-    {"IdOfAnotherTrack", twoTrackImage, 0, 0, 0, 1, 7, 1, 256, {}},
+    {"SecondRecord", twoTrackImage, Ask().r(2), sectorData(0, 2)},
+    {"FirstRecord", twoTrackImage, Ask(), sectorData(0, 1)},
+    {"LastRecord", twoTrackImage, Ask().r(16), sectorData(0, 16)},
+    {"OtherTrack", twoTrackImage, Ask().track(1).h(1).r(7), sectorData(1, 7)},
+    {"IdOfAnotherTrack", twoTrackImage, Ask().h(1).r(7), {}},
     {"CountZeroNeverMatched",
      [] {
          Disk disk;
@@ -689,13 +731,7 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.tracks[1] = standardTrack(1);
          return buildDisk(disk);
      },
-     0,
-     0,
-     0,
-     0,
-     1,
-     1,
-     256,
+     Ask(),
      {}},
     {"CountZeroEndsWalk",
      [] {
@@ -703,13 +739,7 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.tracks[0][1].sectorCount = 0;
          return buildDisk(disk);
      },
-     0,
-     0,
-     0,
-     0,
-     3,
-     1,
-     256,
+     Ask().r(3),
      {}},
     // The count of the header in hand decides: R2 says the track has two.
     {"CountInHandEndsWalk",
@@ -718,18 +748,12 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.tracks[0][1].sectorCount = 2;
          return buildDisk(disk);
      },
-     0,
-     0,
-     0,
-     0,
-     3,
-     1,
-     256,
+     Ask().r(3),
      {}},
-    {"CountsRunPastTrack", countsRunPastTrackImage, 0, 0, 0, 1, 1, 1, 256, sectorData(1, 1)},
-    {"CountsRunPastTrackToLastOfCount", countsRunPastTrackImage, 0, 0, 0, 1, 14, 1, 256,
+    {"CountsRunPastTrack", countsRunPastTrackImage, Ask().h(1), sectorData(1, 1)},
+    {"CountsRunPastTrackToLastOfCount", countsRunPastTrackImage, Ask().h(1).r(14),
      sectorData(1, 14)},
-    {"CountsRunPastTrackUntilCountEnds", countsRunPastTrackImage, 0, 0, 0, 1, 15, 1, 256, {}},
+    {"CountsRunPastTrackUntilCountEnds", countsRunPastTrackImage, Ask().h(1).r(15), {}},
     {"SizeCodeMustAgree",
      [] {
          Disk disk;
@@ -737,14 +761,14 @@ const std::vector<SectorCase> SECTOR_CASES = {
                            record(0, 0, 1, 1, sectorData(0, 2))};
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 1, 1, 256, sectorData(0, 2)},
-    {"CylinderAbove255", outOfRangeImage, 0, 0, 256, 0, 1, 1, 256, {}},
-    {"HeadAbove255", outOfRangeImage, 0, 0, 0, 256, 1, 1, 256, {}},
-    {"SectorAbove255", outOfRangeImage, 0, 0, 0, 0, 257, 1, 256, {}},
-    {"SizeCodeAbove255", outOfRangeImage, 0, 0, 0, 0, 1, 257, 256, {}},
-    {"CylinderMinus256", outOfRangeImage, 0, 0, -256, 0, 1, 1, 256, {}},
-    {"AllMinus1", outOfRangeImage, 0, 0, -1, -1, -1, -1, 256, {}},
-    {"All255", outOfRangeImage, 0, 0, 255, 255, 255, 255, 256, sectorData(0, 2)},
+     Ask(), sectorData(0, 2)},
+    {"CylinderAbove255", outOfRangeImage, Ask().c(256), {}},
+    {"HeadAbove255", outOfRangeImage, Ask().h(256), {}},
+    {"SectorAbove255", outOfRangeImage, Ask().r(257), {}},
+    {"SizeCodeAbove255", outOfRangeImage, Ask().n(257), {}},
+    {"CylinderMinus256", outOfRangeImage, Ask().c(-256), {}},
+    {"AllMinus1", outOfRangeImage, Ask().c(-1).h(-1).r(-1).n(-1), {}},
+    {"All255", outOfRangeImage, Ask().c(255).h(255).r(255).n(255), sectorData(0, 2)},
     {"DuplicateIdFirstWins",
      [] {
          Disk disk;
@@ -752,24 +776,18 @@ const std::vector<SectorCase> SECTOR_CASES = {
                            record(0, 0, 1, 1, sectorData(0, 2))};
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
-    {"MaxLengthCuts", twoTrackImage, 0, 0, 0, 0, 2, 1, 100, head(sectorData(0, 2), 100)},
-    {"MaxLengthAboveDataSize", twoTrackImage, 0, 0, 0, 0, 2, 1, 1000, sectorData(0, 2)},
-    {"MaxLengthZero", twoTrackImage, 0, 0, 0, 0, 2, 1, 0, {}},
-    {"MaxLengthNegative", twoTrackImage, 0, 0, 0, 0, 2, 1, -5, {}},
+     Ask(), sectorData(0, 1)},
+    {"MaxLengthCuts", twoTrackImage, Ask().r(2).length(100), head(sectorData(0, 2), 100)},
+    {"MaxLengthAboveDataSize", twoTrackImage, Ask().r(2).length(1000), sectorData(0, 2)},
+    {"MaxLengthZero", twoTrackImage, Ask().r(2).length(0), {}},
+    {"MaxLengthNegative", twoTrackImage, Ask().r(2).length(-5), {}},
     {"DataSizeZero",
      [] {
          Disk disk;
          disk.tracks[0] = {record(0, 0, 1, 1, {}), record(0, 0, 2, 1, sectorData(0, 2))};
          return buildDisk(disk);
      },
-     0,
-     0,
-     0,
-     0,
-     1,
-     1,
-     256,
+     Ask(),
      {}},
     // The data size alone says how far the next header is, not N.
     {"DataSizeNotSizeCode",
@@ -779,22 +797,16 @@ const std::vector<SectorCase> SECTOR_CASES = {
                            record(0, 0, 2, 3, cat({sectorData(0, 2), head(sectorData(0, 3), 44)}))};
          return buildDisk(disk);
      },
-     0, 0, 0, 0, 2, 3, 1024, cat({sectorData(0, 2), head(sectorData(0, 3), 44)})},
-    {"Track163", track163Image, 0, 163, 81, 1, 1, 1, 256, sectorData(163, 1)},
-    {"Track164", track163Image, 0, 164, 82, 0, 1, 1, 256, {}},
-    {"TrackMinus1", track163Image, 0, -1, 0, 0, 1, 1, 256, {}},
-    {"TrackAbsent", twoTrackImage, 0, 2, 1, 0, 1, 1, 256, {}},
-    {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); }, 0, 1, 0,
-     1, 1, 1, 256, sectorData(1, 1)},
+     Ask().r(2).n(3).length(1024), cat({sectorData(0, 2), head(sectorData(0, 3), 44)})},
+    {"Track163", track163Image, Ask().track(163).c(81).h(1), sectorData(163, 1)},
+    {"Track164", track163Image, Ask().track(164).c(82), {}},
+    {"TrackMinus1", track163Image, Ask().track(-1), {}},
+    {"TrackAbsent", twoTrackImage, Ask().track(2).c(1), {}},
+    {"EntryEqualsDiskSize", [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES); },
+     Ask().track(1).h(1), sectorData(1, 1)},
     {"EntryAboveDiskSize",
      [] { return sizeAtTrackOneImage(HEADER_BYTES + TRACK_BYTES - 1); },
-     0,
-     1,
-     0,
-     1,
-     1,
-     1,
-     256,
+     Ask().track(1).h(1),
      {}},
     {"EntryPastEndOfFile",
      [] {
@@ -803,35 +815,23 @@ const std::vector<SectorCase> SECTOR_CASES = {
          disk.size = 0x200000;
          return buildDisk(disk);
      },
-     0,
-     1,
-     0,
-     1,
-     1,
-     1,
-     256,
+     Ask().track(1).h(1),
      {}},
     {"FileEndsInsideHeader",
      [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 8); },
-     0,
-     0,
-     0,
-     0,
-     2,
-     1,
-     256,
+     Ask().r(2),
      {}},
     // What came from the file is the result, not the size asked for.
     {"FileEndsInsideData",
-     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, 0, 0, 0, 0, 2, 1,
-     256, head(sectorData(0, 2), 100)},
+     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, Ask().r(2),
+     head(sectorData(0, 2), 100)},
     {"FileEndsAfterMaxLength",
-     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); }, 0, 0, 0, 0, 2, 1,
-     50, head(sectorData(0, 2), 50)},
+     [] { return head(twoTrackImage(), HEADER_BYTES + RECORD_BYTES + 16 + 100); },
+     Ask().r(2).length(50), head(sectorData(0, 2), 50)},
     // Entries of 2^31 and more read negative and pass the test against the
     // size, but lead before the start of the file.
-    {"EntryOf2Pow31", negativeEntryImage, 0, 0, 0, 0, 1, 1, 256, {}},
-    {"EntryAllOnes", negativeEntryImage, 0, 1, 0, 1, 1, 1, 256, {}},
+    {"EntryOf2Pow31", negativeEntryImage, Ask(), {}},
+    {"EntryAllOnes", negativeEntryImage, Ask().track(1).h(1), {}},
     // Disk 1's negative entry leads back into disk 0's track 0.
     {"NegativeEntryInsideFile",
      [] {
@@ -840,7 +840,7 @@ const std::vector<SectorCase> SECTOR_CASES = {
          back.trackPos[0] = 0u - 2 * TRACK_BYTES;
          return buildImage({twoTracks(), back});
      },
-     1, 0, 0, 0, 1, 1, 256, sectorData(0, 1)},
+     Ask().disk(1), sectorData(0, 1)},
 };
 
 class ReaderReadSector : public ::testing::TestWithParam<SectorCase> {};
@@ -850,9 +850,10 @@ class ReaderReadSector : public ::testing::TestWithParam<SectorCase> {};
 TEST_P(ReaderReadSector, StoresTheFoundData)
 {
     const SectorCase& c = GetParam();
-    OpenImage f(c.image(), c.disk);
+    const Ask& a = c.ask;
+    OpenImage f(c.image(), a.disk());
     Bytes dest(SECTOR_DEST, UNTOUCHED);
-    EXPECT_EQ(f.image.readSector(c.track, c.c, c.h, c.r, c.n, dest.data(), c.maxLength),
+    EXPECT_EQ(f.image.readSector(a.track(), a.c(), a.h(), a.r(), a.n(), dest.data(), a.length()),
               static_cast<int32_t>(c.stored.size()));
     EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, dest.size()), dest));
 }
@@ -885,10 +886,9 @@ constexpr size_t RUN_DEST = 26624 + 512;
 struct RunCase {
     const char* name;
     Bytes (*image)();
-    int32_t first, last;
-    int32_t track, c, h, r, n, length;
-    int32_t result;
-    Bytes stored; // what dest begins with: the counted bytes and any after them
+    Ask ask;
+    int32_t result; // what readSectors returns
+    Bytes stored;   // what dest begins with: the counted bytes and any after them
 };
 
 void PrintTo(const RunCase& c, std::ostream* os)
@@ -924,10 +924,13 @@ Bytes runImage()
 }
 
 const std::vector<RunCase> RUN_CASES = {
-    {"Track62SecondHalf", runImage, 1, 16, 62, 31, 0, 9, 1, 4096, 4096, sectorRun(62, 9, 16)},
-    {"Track63SecondHalf", runImage, 1, 16, 63, 31, 1, 9, 1, 4096, 4096, sectorRun(63, 9, 16)},
-    {"Track73SecondHalf", runImage, 1, 16, 73, 36, 1, 9, 1, 4096, 4096, sectorRun(73, 9, 16)},
-    {"SixAndAHalfTracks", runImage, 1, 16, 1, 0, 1, 1, 1, 26624, 26624, sectorRun(1, 1, 104)},
+    {"Track62SecondHalf", runImage, Ask().track(62).c(31).r(9).length(4096), 4096,
+     sectorRun(62, 9, 16)},
+    {"Track63SecondHalf", runImage, Ask().track(63).c(31).h(1).r(9).length(4096), 4096,
+     sectorRun(63, 9, 16)},
+    {"Track73SecondHalf", runImage, Ask().track(73).c(36).h(1).r(9).length(4096), 4096,
+     sectorRun(73, 9, 16)},
+    {"SixAndAHalfTracks", runImage, Ask().track(1).h(1).length(26624), 26624, sectorRun(1, 1, 104)},
     // R12's 100 bytes stand after the counted 768 but are not counted.
     {"ShortSectorEndsRun",
      [] {
@@ -935,8 +938,9 @@ const std::vector<RunCase> RUN_CASES = {
          disk.tracks[62][11].data = head(sectorData(62, 12), 100);
          return buildDisk(disk);
      },
-     1, 16, 62, 31, 0, 9, 1, 4096, 768, cat({sectorRun(62, 9, 3), head(sectorData(62, 12), 100)})},
-    {"LastChunkAskedForRemainder", runImage, 1, 16, 62, 31, 0, 9, 1, 300, 300,
+     Ask().track(62).c(31).r(9).length(4096), 768,
+     cat({sectorRun(62, 9, 3), head(sectorData(62, 12), 100)})},
+    {"LastChunkAskedForRemainder", runImage, Ask().track(62).c(31).r(9).length(300), 300,
      cat({sectorData(62, 9), head(sectorData(62, 10), 44)})},
     {"MissingSectorEndsRun",
      [] {
@@ -944,39 +948,43 @@ const std::vector<RunCase> RUN_CASES = {
          disk.tracks[2].erase(disk.tracks[2].begin() + 4);
          return buildDisk(disk);
      },
-     1, 16, 2, 1, 0, 1, 1, 4096, 1024, sectorRun(2, 1, 4)},
+     Ask().track(2).c(1).length(4096), 1024, sectorRun(2, 1, 4)},
     // A chunk counts only when it came whole from the file.
     {"FileEndsInsideChunk",
      [] {
          const Bytes bytes = runImage();
          return head(bytes, trackOffset(bytes, 163) + recordOffset(3) + 16 + 100);
      },
-     1, 16, 163, 81, 1, 1, 1, 1024, 512,
+     Ask().track(163).c(81).h(1).length(1024), 512,
      cat({sectorRun(163, 1, 2), head(sectorData(163, 3), 100)})},
-    {"StopsAtTrack164", runImage, 1, 16, 163, 81, 1, 9, 1, 4096, 2048, sectorRun(163, 9, 8)},
-    {"LengthZero", runImage, 1, 16, 0, 0, 0, 1, 1, 0, 0, {}},
-    {"LengthNegative", runImage, 1, 16, 0, 0, 0, 1, 1, -256, 0, {}},
-    {"LengthMinimum", runImage, 1, 16, 0, 0, 0, 1, 1, INT32_MIN, 0, {}},
-    {"StartsAtLastSector", runImage, 1, 16, 5, 2, 1, 16, 1, 512, 512, sectorRun(5, 16, 2)},
-    {"HeadTwoCountsAsSideOne", runImage, 1, 16, 10, 5, 2, 16, 1, 512, 512,
+    {"StopsAtTrack164", runImage, Ask().track(163).c(81).h(1).r(9).length(4096), 2048,
+     sectorRun(163, 9, 8)},
+    {"LengthZero", runImage, Ask().length(0), 0, {}},
+    {"LengthNegative", runImage, Ask().length(-256), 0, {}},
+    {"LengthMinimum", runImage, Ask().length(INT32_MIN), 0, {}},
+    {"StartsAtLastSector", runImage, Ask().track(5).c(2).h(1).r(16).length(512), 512,
+     sectorRun(5, 16, 2)},
+    {"HeadTwoCountsAsSideOne", runImage, Ask().track(10).c(5).h(2).r(16).length(512), 512,
      cat({sectorData(10, 16), sectorData(11, 1)})},
-    {"RangeOneToFour", runImage, 1, 4, 2, 1, 0, 3, 1, 1024, 1024,
+    {"RangeOneToFour", runImage, Ask().range(1, 4).track(2).c(1).r(3).length(1024), 1024,
      cat({sectorData(2, 3), sectorData(2, 4), sectorData(3, 1), sectorData(3, 2)})},
-    {"RangeFromZero", runImage, 0, 3, 40, 20, 0, 2, 1, 1024, 1024,
+    {"RangeFromZero", runImage, Ask().range(0, 3).track(40).c(20).r(2).length(1024), 1024,
      cat({sectorData(40, 2), sectorData(40, 3), sectorData(41, 0), sectorData(41, 1)})},
     // After the step to R9 the run never meets R4 again and ends at R17.
-    {"FirstAfterLast", runImage, 9, 4, 2, 1, 0, 4, 1, 4096, 2304,
+    {"FirstAfterLast", runImage, Ask().range(9, 4).track(2).c(1).r(4).length(4096), 2304,
      cat({sectorData(2, 4), sectorRun(3, 9, 8)})},
-    {"StartsBeyondLast", runImage, 1, 8, 2, 1, 0, 10, 1, 4096, 1792, sectorRun(2, 10, 7)},
-    {"SizeCode0Takes128", runImage, 1, 16, 30, 15, 0, 1, 0, 256, 256,
+    {"StartsBeyondLast", runImage, Ask().range(1, 8).track(2).c(1).r(10).length(4096), 1792,
+     sectorRun(2, 10, 7)},
+    {"SizeCode0Takes128", runImage, Ask().track(30).c(15).n(0), 256,
      cat({head(sectorData(30, 1), 128), head(sectorData(30, 2), 128)})},
-    {"SizeCode2ShortOfChunk", runImage, 1, 16, 31, 15, 1, 1, 2, 1024, 0, sectorData(31, 1)},
-    {"SizeCode23", runImage, 1, 16, 32, 16, 0, 1, 23, 256, 256, sectorData(32, 1)},
+    {"SizeCode2ShortOfChunk", runImage, Ask().track(31).c(15).h(1).n(2).length(1024), 0,
+     sectorData(31, 1)},
+    {"SizeCode23", runImage, Ask().track(32).c(16).n(23), 256, sectorData(32, 1)},
     // The chunk 128 << N would not be a positive 32-bit count.
-    {"SizeCode24", runImage, 1, 16, 33, 16, 1, 1, 24, 256, 0, {}},
-    {"SizeCode31", runImage, 1, 16, 33, 16, 1, 1, 31, 256, 0, {}},
-    {"SizeCode64", runImage, 1, 16, 33, 16, 1, 1, 64, 256, 0, {}},
-    {"SizeCodeMinus1", runImage, 1, 16, 33, 16, 1, 1, -1, 256, 0, {}},
+    {"SizeCode24", runImage, Ask().track(33).c(16).h(1).n(24), 0, {}},
+    {"SizeCode31", runImage, Ask().track(33).c(16).h(1).n(31), 0, {}},
+    {"SizeCode64", runImage, Ask().track(33).c(16).h(1).n(64), 0, {}},
+    {"SizeCodeMinus1", runImage, Ask().track(33).c(16).h(1).n(-1), 0, {}},
 };
 
 class ReaderReadSectors : public ::testing::TestWithParam<RunCase> {};
@@ -986,10 +994,12 @@ class ReaderReadSectors : public ::testing::TestWithParam<RunCase> {};
 TEST_P(ReaderReadSectors, ReadsTheRun)
 {
     const RunCase& c = GetParam();
+    const Ask& a = c.ask;
     OpenImage f(c.image());
-    f.image.setSectorRange(c.first, c.last);
+    f.image.setSectorRange(a.first(), a.last());
     Bytes dest(RUN_DEST, UNTOUCHED);
-    EXPECT_EQ(f.image.readSectors(c.track, c.c, c.h, c.r, c.n, dest.data(), c.length), c.result);
+    EXPECT_EQ(f.image.readSectors(a.track(), a.c(), a.h(), a.r(), a.n(), dest.data(), a.length()),
+              c.result);
     EXPECT_TRUE(sameBytes(storedThenUntouched(c.stored, dest.size()), dest));
 }
 
