@@ -127,9 +127,17 @@ for entry in "${locales[@]}"; do
     cat "$log"
     ran=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log")
     failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log")
-    skipped=$(grep -c '\*\*\*Skipped' "$log" || true)
+    mapfile -t skipped < <(sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log" | sort)
+    # A skipped test says why in its output, which ctest does not show.
+    for name in "${skipped[@]}"; do
+        reason=$(LC_ALL=$locale D88CUT_TEST_EXE=$exe D88CUT_TEST_WINE=$wine \
+            "$test_build/tests/d88cut_tests" --gtest_filter="$name" 2>&1 |
+            sed -n '/: Skipped$/{n;p}')
+        summary+=("SKIP  $name in $locale: $reason")
+        echo "SKIP  $name: $reason"
+    done
     if [ "$status" = 0 ] && [ "${ran:-0}" -gt 0 ]; then
-        pass "suite in $locale" "$ran tests, code page $code_page, $skipped skipped (reasons above)"
+        pass "suite in $locale" "$ran tests, code page $code_page, ${#skipped[@]} skipped"
     else
         fail "suite in $locale" "${failed:-?} of ${ran:-?} tests failed, code page $code_page"
     fi
@@ -141,9 +149,9 @@ for entry in "${locales[@]}"; do
     grep -E '^\[  (SKIPPED|FAILED) ' -B 3 "$log" || true
     tail -n 4 "$log"
     ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log")
-    skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:/\1/p' "$log")
+    reader_skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:/\1/p' "$log")
     if [ "$status" = 0 ] && [ "${ran:-0}" -gt 0 ]; then
-        pass "reader tests in $locale" "${ran} tests, ${skipped:-0} skipped"
+        pass "reader tests in $locale" "${ran} tests, ${reader_skipped:-0} skipped"
     else
         fail "reader tests in $locale" "status $status; log above"
     fi
