@@ -86,7 +86,7 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     }
     // Asked of the file now open, which is the one written: no rename or
     // link made after the image was opened can slip the image in.
-    if (identifyFile(outFile).sameFileAs(imageIdentity)) {
+    if (sameFile(identifyFile(outFile), imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
         reportIsTheImage(fileName);
