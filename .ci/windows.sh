@@ -126,7 +126,7 @@ fi
 # The title carries the version, every placeholder was filled in, and the
 # parts a new user needs are there.
 if [ "$(head -n 1 "$readme")" = "d88cut $version for 64-bit Windows"$'\r' ] &&
-   ! grep -q @ "$readme" && grep -q 'Press any key to close this window\.' "$readme" &&
+   ! grep -qE '@[A-Za-z_]+@' "$readme" && grep -q 'Press any key to close this window\.' "$readme" &&
    grep -q '"Run anyway"' "$readme" && grep -q 'Unblock' "$readme" && grep -q 'MIT' "$readme"; then
     pass readme-text "README.txt names version $version, Explorer's window, SmartScreen and the licence"
 else

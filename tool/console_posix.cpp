@@ -2,12 +2,14 @@
 // converted by iconv into the character set of the user's locale.
 #include "console.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #ifndef __EMSCRIPTEN__
+#include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <strings.h>
 #include <unistd.h>
 #endif
@@ -32,12 +34,8 @@ const char* const SHIFT_JIS_NAMES[] = {"SHIFT_JIS", "SHIFT-JIS",   "SJIS",
 
 bool isShiftJis(const char* codeset)
 {
-    for (const char* name : SHIFT_JIS_NAMES) {
-        if (::strcasecmp(codeset, name) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(SHIFT_JIS_NAMES), std::end(SHIFT_JIS_NAMES),
+                       [codeset](const char* name) { return ::strcasecmp(codeset, name) == 0; });
 }
 
 // The message in the locale's character set, or false where there is nothing
@@ -57,8 +55,9 @@ bool convertForTerminal(const char* bytes, size_t length, char* text, size_t& te
     if (isShiftJis(codeset)) {
         return false;
     }
-    const iconv_t converter = ::iconv_open(codeset, "CP932");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    iconv_t converter = ::iconv_open(codeset, "CP932");
+    // (iconv_t)-1 is how iconv_open reports that it cannot convert.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         return false;
     }
     char* in = const_cast<char*>(bytes);
@@ -92,7 +91,7 @@ void writeMessage(std::FILE* stream, const char* bytes, size_t length)
     writeBytes(stream, bytes, length);
 }
 
-bool isPlatformHelpSwitch(const char*)
+bool isPlatformHelpSwitch(const char* /*argument*/)
 {
     return false;
 }

@@ -22,12 +22,14 @@ constexpr int TEXT_CAPACITY = 256;
 
 HANDLE consoleOf(std::FILE* stream)
 {
+    // The CRT hands out a HANDLE as an integer, -1 when there is none.
     const intptr_t handle = ::_get_osfhandle(::_fileno(stream));
+    auto* console = reinterpret_cast<HANDLE>(handle); // NOLINT(performance-no-int-to-ptr)
     DWORD mode = 0;
-    if (handle == -1 || ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) == 0) {
+    if (handle == -1 || ::GetConsoleMode(console, &mode) == 0) {
         return nullptr;
     }
-    return reinterpret_cast<HANDLE>(handle);
+    return console;
 }
 
 bool writeText(HANDLE console, const wchar_t* text, size_t length)
@@ -65,7 +67,7 @@ bool toText(const char* bytes, size_t length, wchar_t* text, size_t& textLength)
 void parentProcessName(char* name, size_t capacity)
 {
     name[0] = '\0';
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -102,10 +104,10 @@ void holdWindow()
 {
     (void)std::fflush(stdout);
     (void)std::fflush(stderr);
-    const HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-    const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (out != INVALID_HANDLE_VALUE) {
         wchar_t folder[MAX_PATH * 4];
         const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 4, folder);
@@ -124,7 +126,8 @@ void holdWindow()
         INPUT_RECORD record;
         DWORD count = 0;
         while (::ReadConsoleInputW(in, &record, 1, &count) != 0) {
-            if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+            if (count == 1 && record.EventType == KEY_EVENT &&
+                record.Event.KeyEvent.bKeyDown != 0) {
                 break;
             }
         }
@@ -136,7 +139,7 @@ void holdWindow()
 
 void writeMessage(std::FILE* stream, const char* bytes, size_t length)
 {
-    const HANDLE console = consoleOf(stream);
+    HANDLE console = consoleOf(stream);
     wchar_t text[TEXT_CAPACITY];
     size_t textLength = 0;
     if (console != nullptr && toText(bytes, length, text, textLength)) {
