@@ -3,11 +3,16 @@
 # pseudo-terminal in a UTF-8 locale, where Wine's console shows what the tool
 # writes with WriteConsoleW as UTF-8, and checks the text that reaches the
 # terminal: the Japanese messages, /? and --version, and that a run started
-# from a terminal ends without waiting for a key. (The Linux build on a
-# terminal is checked by the test suite, tests/console_test.cpp.)
+# from a terminal ends without waiting for a key. Then starts it as Explorer
+# does, in a console window of its own (on a virtual X display), from a
+# stand-in named explorer.exe and from one of another name: only the first
+# run names its folder and waits for a key. (The Linux build on a terminal is
+# checked by the test suite, tests/console_test.cpp.)
 #
 #   bash .ci/console.sh        (from the project root)
 set -euo pipefail
+# `... | expect` counts its failures in this shell, not in a subshell.
+shopt -s lastpipe
 cd "$(dirname "$0")/.."
 # shellcheck source=.ci/lib.sh
 source .ci/lib.sh
@@ -23,6 +28,7 @@ command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v script >/dev/null || need+=(bsdutils)
 command -v perl >/dev/null || need+=(perl)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 if ((${#need[@]})); then
     section "installing ${need[*]}"
     apt_install "${need[@]}"
@@ -126,6 +132,47 @@ EOF
 
 on_pty version --version
 echo "d88cut $version" | expect version 0 "--version prints d88cut $version"
+
+section "started as Explorer starts it: a console window of its own"
+stand_in=$work/explorer.exe
+x86_64-w64-mingw32-g++ -std=c++17 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+    -static -o "$stand_in" tests/explorer_stand_in.cpp
+cp "$stand_in" "$work/launcher.exe"
+windows_path() { echo "Z:${1//\//\\}"; }
+# from STAND_IN CASE: the stand-in starts d88cut.exe on the sample image with
+# $work/CASE as its folder; keeps what it saw and its exit status.
+from()
+{
+    local name=$2 status=0
+    mkdir -p "$work/$name"
+    timeout 120 xvfb-run -a "$wine" "$1" "$win_exe" "$(windows_path "$work/sample.d88")" \
+        "$(windows_path "$work/$name")" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+    tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
+    echo "$status" >"$work/$name.status"
+}
+from "$stand_in" explorer
+{
+    echo "Disk A を認識しました."
+    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+        echo "cutting ... $f"
+    done
+    echo "Disk B を認識しました."
+    echo
+    echo "Output folder: $(windows_path "$work/explorer")"
+    echo "Press any key to close this window."
+    echo
+    echo "-- closed after a key, exit status 0"
+} | expect explorer 0 "from explorer.exe: the window names the folder, waits, closes after a key"
+from "$work/launcher.exe" other-parent
+echo "-- the tool ended without asking for a key" |
+    expect other-parent 3 "from launcher.exe: the window closes at the end, without a wait"
+for name in explorer other-parent; do
+    if [ "$(find "$work/$name" -type f | wc -l)" -eq 13 ] && "$ref_build/tests/mksample" --check "$work/$name" >/dev/null; then
+        pass "$name-files" "the thirteen files cut into the folder it was started in"
+    else
+        fail "$name-files" "the folder does not hold the thirteen files of the sample"
+    fi
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "console: $failures check(s) failed"
