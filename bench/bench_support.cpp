@@ -32,6 +32,12 @@ void writeImages()
     d88test::writeFile(imageFiles.diskBThenA, diskBThenA());
     imageFiles.hostile = imageDir->file("hostile.d88");
     d88test::writeFile(imageFiles.hostile, hostileDisks());
+    imageFiles.denseChain = imageDir->file("dense.d88");
+    d88test::writeFile(imageFiles.denseChain, denseChain());
+    imageFiles.ownStartChain = imageDir->file("own-starts.d88");
+    d88test::writeFile(imageFiles.ownStartChain, ownStartChain());
+    imageFiles.sparseChain = imageDir->file("sparse.d88");
+    d88test::writeFile(imageFiles.sparseChain, sparseChain());
 }
 
 } // namespace

@@ -16,10 +16,13 @@ namespace d88bench {
 using d88test::TempDir;
 
 struct Images {
-    std::string sample;     // the sample image, as mksample writes it
-    std::string disksA64;   // 64 disks lettered A, as mkimage64 writes it
-    std::string diskBThenA; // mkimage64 --ba
-    std::string hostile;    // mkimage64 --hostile
+    std::string sample;        // the sample image, as mksample writes it
+    std::string disksA64;      // 64 disks lettered A, as mkimage64 writes it
+    std::string diskBThenA;    // mkimage64 --ba
+    std::string hostile;       // mkimage64 --hostile
+    std::string denseChain;    // mkimage64 --dense
+    std::string ownStartChain; // mkimage64 --own-starts
+    std::string sparseChain;   // mkimage64 --sparse
 };
 
 // Written by main before any benchmark runs.

@@ -8,8 +8,9 @@
 #
 #   bench/measure.sh [BUILD_DIR [OTHER_PROGRAM]]   default build-bench, as .ci/bench.sh makes it
 #
-# RUNS (default 15) sets the paired runs per image; HOSTILE=0 leaves out the
-# hostile image, whose runs take seconds each.
+# RUNS (default 15) sets the paired runs per image; CRAFTED=0 leaves out the
+# crafted images (mkimage64 --hostile, --dense, --own-starts, --sparse), whose
+# every walk is as long as one can be; they get 3 runs each.
 set -euo pipefail
 
 build=$(realpath "${1:-build-bench}")
@@ -24,9 +25,12 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/mkimage64" --ba "$work/disk-b-then-a.d88"
 "$build/bench/mkimage64" "$work/disks-a-64.d88"
 images=(sample.d88 disk-b-then-a.d88 disks-a-64.d88)
-if [[ ${HOSTILE:-1} != 0 ]]; then
-    "$build/bench/mkimage64" --hostile "$work/hostile.d88"
-    images+=(hostile.d88)
+crafted=(hostile dense own-starts sparse)
+if [[ ${CRAFTED:-1} != 0 ]]; then
+    for kind in "${crafted[@]}"; do
+        "$build/bench/mkimage64" "--$kind" "$work/$kind.d88"
+        images+=("$kind.d88")
+    done
 fi
 mkdir "$work/out"
 
@@ -50,15 +54,11 @@ if [[ -n $other ]]; then
 fi
 printf '\n'
 for image in "${images[@]}"; do
-    # The hostile image makes some 600,000 calls, which strace would only
-    # measure itself on; its runs take seconds, so one each.
-    n=$runs mine="- -" theirs="- -"
-    if [[ $image == hostile.d88 ]]; then
-        n=1
-    else
-        mine=$(calls "$build/d88cut" "$image")
-        [[ -z $other ]] || theirs=$(calls "$other" "$image")
-    fi
+    n=$runs
+    [[ " ${crafted[*]} " != *" ${image%.d88} "* ]] || n=3
+    mine=$(calls "$build/d88cut" "$image")
+    theirs="- -"
+    [[ -z $other ]] || theirs=$(calls "$other" "$image")
     pair=()
     [[ -z $other ]] || pair=(-- "$other" "../$image")
     cost=$("$build/bench/runcost" "$n" "$work/out" "$build/d88cut" "../$image" "${pair[@]}")

@@ -4,6 +4,7 @@
 
 #include "d88image.h"
 #include "image_builder.h"
+#include "job.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,24 +84,27 @@ BENCHMARK(BM_ReadSectorsProg);
 
 // All that a run reads for one disk A, without writing a file: the header,
 // the identification sector and the thirteen runs of the tool's extraction
-// table (PROG, then MUS00 to MUS11 from track 62 + k R9).
+// table.
 void BM_DiskAJobReads(benchmark::State& state)
 {
-    constexpr int32_t expected = 256 + 26624 + 12 * 4096;
+    constexpr int32_t expected = ID_READ_SIZE + PROG_ROW.length + MUSIC_FILES * musicRow(0).length;
     D88Image image;
-    Bytes dest(26624);
+    Bytes dest(static_cast<size_t>(PROG_ROW.length));
     if (!openDiskA(image)) {
         fail(state, "the sample did not open");
         return;
     }
+    const auto readRun = [&image, &dest](const ExtractRow& row) {
+        return image.readSectors(row.track, row.c, row.h, row.r, row.n, dest.data(),
+                                 row.skip + row.length);
+    };
     for (auto _ : state) {
         image.selectDisk(0);
-        image.setSectorRange(1, 16);
-        int32_t got = image.readSector(0, 0, 0, 2, 1, dest.data(), 256);
-        got += image.readSectors(1, 0, 1, 1, 1, dest.data(), 26624);
-        for (int32_t k = 0; k < 12; ++k) {
-            const int32_t track = 62 + k;
-            got += image.readSectors(track, track >> 1, track & 1, 9, 1, dest.data(), 4096);
+        image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
+        int32_t got = image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, dest.data(), ID_READ_SIZE);
+        got += readRun(PROG_ROW);
+        for (int32_t k = 0; k < MUSIC_FILES; ++k) {
+            got += readRun(musicRow(k));
         }
         if (got != expected) {
             fail(state, "the runs of disk A did not read whole");

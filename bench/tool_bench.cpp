@@ -38,7 +38,7 @@ bool holdsTheCut(const d88bench::TempDir& dir)
 }
 
 // The sample has one disk A among three, the B+A image one among two; the
-// image of 64 disks A and the hostile one are cut 64 times over the same
+// image of 64 disks A and the crafted ones are cut 64 times over the same
 // thirteen files.
 void BM_ToolRun(benchmark::State& state, const std::string d88bench::Images::*image)
 {
@@ -74,10 +74,22 @@ BENCHMARK_CAPTURE(BM_ToolRun, disk_B_then_A, &d88bench::Images::diskBThenA)
 BENCHMARK_CAPTURE(BM_ToolRun, disks_A_64, &d88bench::Images::disksA64)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-// Seconds a run: timed once.
+// The crafted images, whose every walk is as long as the reader lets one be.
 BENCHMARK_CAPTURE(BM_ToolRun, hostile, &d88bench::Images::hostile)
     ->UseRealTime()
-    ->Iterations(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolRun, dense_chain, &d88bench::Images::denseChain)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolRun, own_start_chain, &d88bench::Images::ownStartChain)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolRun, sparse_chain, &d88bench::Images::sparseChain)
+    ->UseRealTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // The tool started without an argument: it prints its usage line and ends,

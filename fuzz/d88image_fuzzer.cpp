@@ -8,6 +8,7 @@
 #include "d88image.h"
 #include "fuzz_params.h"
 #include "image_stream.h"
+#include "job.h"
 #include "open_descriptors.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,33 +29,20 @@ using d88test::openDescriptors;
 namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
+constexpr int32_t TRACK_TABLE_OFFSET = 0x20;
 constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
 constexpr int32_t NAME_LENGTH = 16;
-
-// The tool's identification sector and the sector range it sets.
-constexpr int32_t ID_READ_SIZE = 256;
-constexpr int32_t TOOL_FIRST_SECTOR = 1;
-constexpr int32_t TOOL_LAST_SECTOR = 16;
 
 // Room for 1,024 ID entries: a listing that runs on past its track through
 // the rest of the file is cut short here.
 constexpr int32_t LISTING_CAPACITY = 4096;
 
-struct Run {
-    int32_t track;
-    int32_t c;
-    int32_t h;
-    int32_t r;
-    int32_t length;
-};
-
-// The tool's extraction table: PROG, then MUS00 to MUS11; N is 1 throughout.
-std::vector<Run> toolRuns()
+// The tool's extraction table: PROG, then MUS00 to MUS11.
+std::vector<ExtractRow> toolRuns()
 {
-    std::vector<Run> runs = {{1, 0, 1, 1, 0x6800}};
-    for (int32_t k = 0; k < 12; ++k) {
-        const int32_t track = 62 + k;
-        runs.push_back({track, track >> 1, track & 1, 9, 0x1000});
+    std::vector<ExtractRow> runs = {PROG_ROW};
+    for (int32_t k = 0; k < MUSIC_FILES; ++k) {
+        runs.push_back(musicRow(k));
     }
     return runs;
 }
@@ -163,21 +152,89 @@ void checkListing(D88Image& image, int32_t track, Buffer& buffer, int32_t capaci
     }
 }
 
+// Finds a sector as one walk from the track's start in the file's bytes
+// finds it, the whole walk each time: the result and where its data is.
+int32_t walkFromTrackStart(const uint8_t* data, size_t size, size_t diskBase, int32_t track,
+                           const int32_t (&id)[4], int32_t maxLength, const uint8_t** found)
+{
+    const uint8_t* header = data + diskBase;
+    if (track < 0 || track >= MAX_TRACKS) {
+        return 0;
+    }
+    const int32_t entry = toSigned32(le32(header + TRACK_TABLE_OFFSET + 4 * track));
+    const int32_t diskSize = toSigned32(le32(header + DISK_SIZE_OFFSET));
+    int64_t pos = static_cast<int64_t>(diskBase) + entry;
+    if (entry == 0 || entry > diskSize || pos < 0) {
+        return 0;
+    }
+    for (int32_t record = 0; record < MAX_WALK_RECORDS; ++record) {
+        if (static_cast<uint64_t>(pos) + SECTOR_HEADER_SIZE > size) {
+            return 0;
+        }
+        const uint8_t* h = data + pos;
+        const int32_t count = h[4] | h[5] << 8;
+        const int32_t dataSize = h[14] | h[15] << 8;
+        if (count == 0) {
+            return 0;
+        }
+        if (h[0] == id[0] && h[1] == id[1] && h[2] == id[2] && h[3] == id[3]) {
+            const int32_t take = dataSize < maxLength ? dataSize : maxLength;
+            const uint64_t start = static_cast<uint64_t>(pos) + SECTOR_HEADER_SIZE;
+            const uint64_t left = start < size ? size - start : 0;
+            *found = data + start;
+            return take <= 0 ? 0 : static_cast<int32_t>(std::min(static_cast<uint64_t>(take), left));
+        }
+        pos += SECTOR_HEADER_SIZE + dataSize;
+        if (record == count - 1) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Lookups hopping between the tool's tracks in an order the input chooses,
+// each against a fresh walk of the file's bytes: what the reader keeps of
+// earlier walks must never change a result.
+void checkLookups(D88Image& image, const uint8_t* data, size_t size, size_t diskBase,
+                  Buffer& buffer, const FuzzParams& params)
+{
+    static const int32_t tracks[] = {0,  1,  2,  3,  4,  5,  6,  7,  62, 63, 64,
+                                     65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 163};
+    constexpr int32_t TRACK_COUNT = static_cast<int32_t>(std::size(tracks));
+    const auto stride = static_cast<uint32_t>(params.first) | 1u;
+    for (uint32_t k = 0; k < 160; ++k) {
+        const uint32_t pick = k * stride + static_cast<uint32_t>(params.last);
+        const int32_t track = tracks[pick % TRACK_COUNT];
+        const int32_t id[4] = {track >> 1, track & 1, static_cast<int32_t>(pick / 7 % 18) - 1, 1};
+        const int32_t maxLength = k % 5 == 0 ? params.length : ID_READ_SIZE;
+        const uint8_t* wanted = nullptr;
+        const int32_t expected =
+            walkFromTrackStart(data, size, diskBase, track, id, maxLength, &wanted);
+        uint8_t* dest = buffer.endMinus(maxLength);
+        const int32_t got = image.readSector(track, id[0], id[1], id[2], id[3], dest, maxLength);
+        expect(got == expected, "readSector finds what a walk from the track's start finds");
+        expect(got <= 0 || std::memcmp(dest, wanted, static_cast<size_t>(got)) == 0,
+               "readSector gives the bytes of the sector a walk finds");
+    }
+}
+
 // What the tool does for one disk, its runs, and the rest of the interface.
 void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool fullWork)
 {
-    image.setSectorRange(TOOL_FIRST_SECTOR, TOOL_LAST_SECTOR);
-    const int32_t id = image.readSector(0, 0, 0, 2, 1, buffer.endMinus(ID_READ_SIZE), ID_READ_SIZE);
+    image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
+    const int32_t id = image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N,
+                                        buffer.endMinus(ID_READ_SIZE), ID_READ_SIZE);
     expect(id >= 0 && id <= ID_READ_SIZE, "readSector stays within maxLength");
     if (!fullWork) {
         return;
     }
 
-    static const std::vector<Run> runs = toolRuns();
-    for (const Run& run : runs) {
-        const int32_t got = image.readSectors(run.track, run.c, run.h, run.r, 1,
-                                              buffer.endMinus(run.length), run.length);
-        expect(isRunResult(got, run.length, 1), "readSectors of a tool run gives whole sectors");
+    static const std::vector<ExtractRow> runs = toolRuns();
+    for (const ExtractRow& run : runs) {
+        const int32_t length = run.skip + run.length;
+        const int32_t got = image.readSectors(run.track, run.c, run.h, run.r, run.n,
+                                              buffer.endMinus(length), length);
+        expect(isRunResult(got, length, run.n), "readSectors of a tool run gives whole sectors");
     }
     for (int32_t track = -1; track <= MAX_TRACKS; ++track) {
         checkListing(image, track, buffer, LISTING_CAPACITY);
@@ -196,7 +253,7 @@ void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool f
 
 // The reader's stream alone, against the bytes of the file: seeks and reads
 // whose positions and counts come from the input itself, so that they fall
-// anywhere against the buffer, past the end and beyond the buffer's size.
+// anywhere against the buffer and past the end.
 void checkStream(const std::string& path, const uint8_t* data, size_t size, Buffer& buffer)
 {
     ImageStream stream;
@@ -207,7 +264,8 @@ void checkStream(const std::string& path, const uint8_t* data, size_t size, Buff
     for (size_t at = 0; at + OP_SIZE <= size && at / OP_SIZE < MAX_OPS; at += OP_SIZE) {
         const uint8_t* op = data + at;
         const auto pos = static_cast<int64_t>(le32(op) % (static_cast<uint64_t>(size) + 0x20000));
-        const auto count = static_cast<size_t>(op[4] | op[5] << 8 | (op[6] & 1) << 16);
+        // Every read of the reader is smaller than the buffer.
+        const auto count = static_cast<size_t>(op[4] | op[5] << 8);
         if ((op[6] & 2) != 0) {
             stream.drop();
         }
@@ -283,6 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // read is repeated there.
         const auto here = offsets.begin() + i;
         driveDisk(image, buffer, params, std::find(offsets.begin(), here, *here) == here);
+        checkLookups(image, data, size, offsets[static_cast<size_t>(i)], buffer, params);
     }
 
     // A second open of the same file on an open reader finds the same disks.

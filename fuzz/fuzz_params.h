@@ -12,6 +12,8 @@
 #ifndef D88CUT_FUZZ_FUZZ_PARAMS_H
 #define D88CUT_FUZZ_FUZZ_PARAMS_H
 
+#include "d88image.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -33,13 +35,6 @@ struct FuzzParams {
     int32_t capacity = 0;
 };
 
-inline int32_t toInt32(uint32_t v)
-{
-    return v <= static_cast<uint32_t>(INT32_MAX)
-               ? static_cast<int32_t>(v)
-               : static_cast<int32_t>(v - 0x80000000u) + INT32_MIN;
-}
-
 inline uint32_t fromInt32(int32_t v)
 {
     return v >= 0 ? static_cast<uint32_t>(v) : static_cast<uint32_t>(v - INT32_MIN) + 0x80000000u;
@@ -57,8 +52,8 @@ inline FuzzParams decodeParams(const uint8_t* data, size_t size)
                static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
     };
     FuzzParams params;
-    params.first = toInt32(le32(0));
-    params.last = toInt32(le32(4));
+    params.first = toSigned32(le32(0));
+    params.last = toSigned32(le32(4));
     params.track = p[8] - 2;
     params.c = p[9] - 1;
     params.h = p[10] - 1;

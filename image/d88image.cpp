@@ -13,19 +13,18 @@ constexpr int32_t DATA_SIZE_OFFSET = 14;
 // Size codes above 23 would make 128 << N overflow a positive 32-bit count.
 constexpr int32_t MAX_SIZE_CODE = 23;
 
-// Header fields are kept bit for bit in signed fields; spelled out because a
-// plain conversion of values of 2^31 and above is implementation-defined.
-int32_t toSigned32(uint32_t v)
-{
-    if (v <= static_cast<uint32_t>(INT32_MAX)) {
-        return static_cast<int32_t>(v);
-    }
-    return static_cast<int32_t>(v - 0x80000000u) + INT32_MIN;
-}
+// Records with more data than this lie so far apart that a fill for a header
+// would carry mostly data the walk steps over: the next header is read alone.
+constexpr int32_t FAR_APART_DATA_SIZE = static_cast<int32_t>(ImageStream::BUFFER_SIZE / 2);
 
-bool idMatches(const uint8_t* header, int32_t c, int32_t h, int32_t r, int32_t n)
+// Walks no longer than this are searched one record after another.
+constexpr int32_t SHORT_WALK = 256;
+
+// C, H, R and N as one value, as a sector header holds them.
+uint32_t packId(const uint8_t* header)
 {
-    return header[0] == c && header[1] == h && header[2] == r && header[3] == n;
+    return static_cast<uint32_t>(header[0]) << 24 | static_cast<uint32_t>(header[1]) << 16 |
+           static_cast<uint32_t>(header[2]) << 8 | header[3];
 }
 
 } // namespace
@@ -56,6 +55,15 @@ bool D88Image::open(const char* path)
     if (!stream.open(path)) {
         return false;
     }
+    // Nothing of an earlier image's disk may be read at this file's offsets.
+    diskBase = -1;
+    diskSize = 0;
+    media = -1;
+    name[0] = '\0';
+    for (int32_t& entry : trackPos) {
+        entry = 0;
+    }
+    forgetWalk();
 
     // Sizes are followed as they stand; the total is kept in 64 bits so that
     // a run of large sizes ends the scan instead of overflowing. The headers
@@ -64,18 +72,12 @@ bool D88Image::open(const char* path)
     uint8_t header[DISK_HEADER_SIZE];
     while (numDisks < MAX_DISKS && total <= INT32_MAX) {
         diskPos[numDisks] = static_cast<int32_t>(total);
-        if (!stream.seek(total) || stream.readUnbuffered(header, DISK_HEADER_SIZE) !=
-                                       static_cast<size_t>(DISK_HEADER_SIZE)) {
+        if (!stream.seek(total) ||
+            stream.readAlone(header, DISK_HEADER_SIZE) != static_cast<size_t>(DISK_HEADER_SIZE)) {
             break;
         }
         total += getLE32(header + DISK_SIZE_OFFSET);
         ++numDisks;
-    }
-    // A path whose very first read errs, rather than ends, names no file that
-    // holds bytes at all (a directory): it cannot be opened as an image.
-    if (numDisks == 0 && stream.failed()) {
-        stream.close();
-        return false;
     }
     return true;
 }
@@ -98,6 +100,7 @@ bool D88Image::selectDisk(int32_t i)
     // whole leaves no disk selected rather than a half-loaded one. Read it
     // fresh from the file, never from what the buffer kept of it.
     stream.drop();
+    forgetWalk();
     uint8_t header[DISK_HEADER_SIZE];
     if (!stream.seek(diskPos[i]) ||
         stream.read(header, DISK_HEADER_SIZE) != static_cast<size_t>(DISK_HEADER_SIZE)) {
@@ -143,36 +146,130 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
                              uint8_t* dest, int32_t maxLength)
 {
     const int64_t start = trackStart(track);
-    if (start < 0 || !stream.seek(start)) {
+    // An ID field outside 0 to 255 matches no header byte.
+    const auto isByte = [](int32_t v) { return v >= 0 && v <= 0xFF; };
+    if (start < 0 || !isByte(c) || !isByte(h) || !isByte(r) || !isByte(n)) {
         return 0;
     }
+    if (walk.start != start) {
+        startWalk(start);
+    }
+    const uint32_t key = static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(h) << 16 |
+                         static_cast<uint32_t>(r) << 8 | static_cast<uint32_t>(n);
+    int32_t found = findKept(key);
+    if (found < 0 && !walk.ended) {
+        found = walkOn(key);
+    }
+    if (found < 0) {
+        return 0;
+    }
+    const int32_t dataSize = walk.dataSize[found];
+    const int32_t take = dataSize < maxLength ? dataSize : maxLength;
+    if (take <= 0 || !stream.seek(walk.dataPos[found])) {
+        return 0;
+    }
+    // Short at the end of the file: report what actually arrived.
+    return static_cast<int32_t>(stream.read(dest, static_cast<size_t>(take)));
+}
 
-    uint8_t header[SECTOR_HEADER_SIZE];
-    // 64 bits: headers that disagree on the count can walk on through the
-    // rest of the file, past any 32-bit record number.
-    for (int64_t record = 0;; ++record) {
-        if (stream.read(header, SECTOR_HEADER_SIZE) != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
-            return 0;
+void D88Image::startWalk(int64_t start)
+{
+    walk.start = start;
+    walk.records = 0;
+    walk.ended = false;
+    walkIndex.indexed = 0;
+    if (++walkIndex.generation == 0) {
+        // After 2^32 walks the oldest stamps would pass for new ones.
+        for (uint32_t& stamp : walkIndex.slotGeneration) {
+            stamp = 0;
         }
-        // Every header carries the count; the one in hand decides.
-        const int32_t sectorCount = getLE16(header + SECTOR_COUNT_OFFSET);
-        const int32_t dataSize = getLE16(header + DATA_SIZE_OFFSET);
-        if (sectorCount == 0) {
-            return 0;
-        }
-        if (idMatches(header, c, h, r, n)) {
-            const int32_t take = dataSize < maxLength ? dataSize : maxLength;
-            if (take <= 0) {
-                return 0;
+        walkIndex.generation = 1;
+    }
+}
+
+int32_t D88Image::findKept(uint32_t key)
+{
+    if (walk.records <= SHORT_WALK) {
+        for (int32_t k = 0; k < walk.records; ++k) {
+            if (walk.ids[k] == key) {
+                return k;
             }
-            // Short at the end of the file: report what actually arrived.
-            return static_cast<int32_t>(stream.read(dest, static_cast<size_t>(take)));
         }
-        stream.skip(dataSize);
-        if (record == sectorCount - 1) {
-            return 0;
+        return -1;
+    }
+    constexpr uint32_t MASK = WalkIndex::SLOTS - 1;
+    const auto slotOf = [](uint32_t id) { return (id * 0x9E3779B1u) >> 15 & MASK; };
+    // Records walked since the last lookup join the index; an ID already in
+    // it keeps its first record.
+    for (; walkIndex.indexed < walk.records; ++walkIndex.indexed) {
+        const uint32_t id = walk.ids[walkIndex.indexed];
+        uint32_t slot = slotOf(id);
+        while (walkIndex.slotGeneration[slot] == walkIndex.generation &&
+               walk.ids[walkIndex.slotRecord[slot]] != id) {
+            slot = (slot + 1) & MASK;
+        }
+        if (walkIndex.slotGeneration[slot] != walkIndex.generation) {
+            walkIndex.slotGeneration[slot] = walkIndex.generation;
+            walkIndex.slotRecord[slot] = walkIndex.indexed;
         }
     }
+    for (uint32_t slot = slotOf(key); walkIndex.slotGeneration[slot] == walkIndex.generation;
+         slot = (slot + 1) & MASK) {
+        if (walk.ids[walkIndex.slotRecord[slot]] == key) {
+            return walkIndex.slotRecord[slot];
+        }
+    }
+    return -1;
+}
+
+int32_t D88Image::walkOn(uint32_t key)
+{
+    int64_t pos = walk.start;
+    bool farApart = false;
+    if (walk.records > 0) {
+        const int32_t last = walk.records - 1;
+        pos = walk.dataPos[last] + walk.dataSize[last];
+        farApart = walk.dataSize[last] > FAR_APART_DATA_SIZE;
+    }
+    uint8_t header[SECTOR_HEADER_SIZE];
+    while (walk.records < MAX_WALK_RECORDS) {
+        const int errorBefore = stream.error();
+        const size_t got = stream.seek(pos)
+                               ? (farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
+                                           : stream.read(header, SECTOR_HEADER_SIZE))
+                               : 0;
+        if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
+            // A read that failed may succeed when asked again: keep no end.
+            if (stream.error() != errorBefore) {
+                forgetWalk();
+                return -1;
+            }
+            break;
+        }
+        // Every header carries the count; the one in hand decides. A count of
+        // 0 ends the walk before its ID is looked at.
+        const int32_t sectorCount = getLE16(header + SECTOR_COUNT_OFFSET);
+        if (sectorCount == 0) {
+            break;
+        }
+        const int32_t record = walk.records++;
+        const uint16_t dataSize = getLE16(header + DATA_SIZE_OFFSET);
+        walk.ids[record] = packId(header);
+        walk.dataPos[record] = pos + SECTOR_HEADER_SIZE;
+        walk.dataSize[record] = dataSize;
+        const bool last = record == sectorCount - 1;
+        if (walk.ids[record] == key) {
+            walk.ended = last;
+            return record;
+        }
+        if (last) {
+            break;
+        }
+        pos += SECTOR_HEADER_SIZE + dataSize;
+        farApart = dataSize > FAR_APART_DATA_SIZE;
+    }
+    walk.ended = true;
+    return -1;
 }
 
 int32_t D88Image::readSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -218,17 +315,23 @@ int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)
 
     uint8_t header[SECTOR_HEADER_SIZE];
     int32_t stored = 0;
+    bool farApart = false;
     // Unlike readSector there is no stop on a sector count of 0: such a
     // header is listed and the walk goes on into what follows it.
-    for (int64_t record = 0; static_cast<int64_t>(stored) + 4 <= capacity; ++record) {
-        if (stream.read(header, SECTOR_HEADER_SIZE) != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
+    for (int32_t record = 0;
+         record < MAX_WALK_RECORDS && static_cast<int64_t>(stored) + 4 <= capacity; ++record) {
+        const size_t got = farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
+                                    : stream.read(header, SECTOR_HEADER_SIZE);
+        if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             break;
         }
         for (int32_t k = 0; k < 4; ++k) {
             out[stored + k] = header[k];
         }
         stored += 4;
-        stream.skip(getLE16(header + DATA_SIZE_OFFSET));
+        const int32_t dataSize = getLE16(header + DATA_SIZE_OFFSET);
+        stream.skip(dataSize);
+        farApart = dataSize > FAR_APART_DATA_SIZE;
         if (record == getLE16(header + SECTOR_COUNT_OFFSET) - 1) {
             break;
         }

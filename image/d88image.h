@@ -31,6 +31,19 @@ constexpr int32_t SECTOR_HEADER_SIZE = 16;
 uint32_t getLE32(const uint8_t* p);
 uint16_t getLE16(const uint8_t* p);
 
+// Header fields are kept bit for bit in signed fields; spelled out because a
+// plain conversion of values of 2^31 and above is implementation-defined.
+constexpr int32_t toSigned32(uint32_t v)
+{
+    return v <= static_cast<uint32_t>(INT32_MAX)
+               ? static_cast<int32_t>(v)
+               : static_cast<int32_t>(v - 0x80000000u) + INT32_MIN;
+}
+
+// A sector count is at most 65,535, so no track holds more records than
+// that: a walk that goes on longer has left every track behind, and ends.
+constexpr int32_t MAX_WALK_RECORDS = 65536;
+
 class D88Image {
 public:
     D88Image() = default;
@@ -75,8 +88,48 @@ public:
     // in track order, into out. Returns the bytes stored.
     int32_t readTrackIds(int32_t track, uint8_t* out, int32_t capacity);
 
+    // The open image's identity, for telling whether another open file is
+    // the image itself.
+    FileIdentity fileIdentity() const { return stream.identity(); }
+    // The errno-style code of the first read of the image that failed with
+    // an error since open, 0 when none did. A failed read counts as the end
+    // of the file to every operation.
+    int readError() const { return stream.error(); }
+
 private:
+    // What one walk of a track's records found, in walk order: the path of a
+    // walk does not depend on the sector sought, so one walk serves every
+    // lookup on the track. Kept until the buffer is dropped.
+    struct TrackWalk {
+        int64_t start = -1; // where the walked track starts; -1: no walk kept
+        int32_t records = 0;
+        bool ended = false; // false: a match stopped it, and it can go on
+        uint32_t ids[MAX_WALK_RECORDS];
+        int64_t dataPos[MAX_WALK_RECORDS];
+        uint16_t dataSize[MAX_WALK_RECORDS];
+    };
+
+    // A hash of the IDs of a long walk to their first record, so that a
+    // lookup on a track of thousands of records does not search them all.
+    // Slots of an older walk are told apart by their generation, so none
+    // needs clearing; a walk of a real track never grows long enough to use
+    // it, and leaves its pages untouched.
+    struct WalkIndex {
+        static constexpr int32_t SLOTS = 2 * MAX_WALK_RECORDS; // a power of two
+        uint32_t generation = 0;
+        int32_t indexed = 0; // records of the walk entered so far
+        uint32_t slotGeneration[SLOTS];
+        int32_t slotRecord[SLOTS];
+    };
+
     int64_t trackStart(int32_t track) const;
+    void forgetWalk() { walk.start = -1; }
+    void startWalk(int64_t start);
+    // The first record kept of the walk with the ID key, or -1.
+    int32_t findKept(uint32_t key);
+    // Walks on from the last record kept until one has the ID key or the
+    // walk ends; returns its index, or -1.
+    int32_t walkOn(uint32_t key);
 
     // The image file; closed while the reader is closed.
     ImageStream stream;
@@ -90,6 +143,8 @@ private:
     int32_t trackPos[MAX_TRACKS] = {};
     int32_t media = -1;
     char name[17] = {};
+    TrackWalk walk;
+    WalkIndex walkIndex;
 };
 
 #endif

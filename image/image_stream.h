@@ -5,14 +5,13 @@
 // (one positioned read of the file) only when the bytes asked for are not all
 // in it. A fill starts at the position asked for, not at an aligned block, so
 // a walk that goes back to the start of a track finds the track still there.
-// The C stream underneath is unbuffered: its own buffer would only add copies
-// and, on some C libraries, a system call for every seek.
 #ifndef D88CUT_IMAGE_IMAGE_STREAM_H
 #define D88CUT_IMAGE_IMAGE_STREAM_H
 
+#include "image_file.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 // The buffer is left uninitialised: a byte is read only after a fill wrote it,
@@ -21,7 +20,8 @@
 class ImageStream {
 public:
     // Room for 15 tracks of 16 sectors of 256 bytes: PROG's run, and the run
-    // of all twelve music files, each come whole from one fill.
+    // of all twelve music files, each come whole from one fill. Every read
+    // is smaller: a sector's data size is at most 65,535 bytes.
     static constexpr size_t BUFFER_SIZE = size_t{64} * 1024;
 
     // cppcheck-suppress uninitMemberVar ; the buffer, see above
@@ -30,14 +30,17 @@ public:
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 
-    // Opens path for reading in binary mode. False when the file cannot be
-    // opened or cannot seek (a pipe); the stream then stays closed.
+    // Opens path for reading. False when the file cannot be opened or cannot
+    // be read at any position (a directory, a pipe); the stream then stays
+    // closed.
     bool open(const char* path);
     void close();
-    bool isOpen() const { return fp != nullptr; }
-    // True once a read has failed with an error rather than at the end of
-    // the file, as every read of a directory does.
-    bool failed() const { return fp != nullptr && std::ferror(fp) != 0; }
+    bool isOpen() const { return file != NO_FILE; }
+    FileIdentity identity() const { return identifyFile(file); }
+
+    // The errno-style code of the first read since open that failed with an
+    // error rather than at the end of the file; 0 when none did.
+    int error() const { return firstError; }
 
     // Forgets what the buffer holds, so the next read goes to the file.
     void drop() { bufferLength = 0; }
@@ -53,23 +56,27 @@ public:
     }
     void skip(int32_t count) { position += count; }
 
-    // Reads up to count bytes at the position and moves past them; returns
-    // how many came, fewer only at the end of the file or on an error.
+    // Reads up to count bytes (less than BUFFER_SIZE) at the position and
+    // moves past them; returns how many came, fewer only at the end of the
+    // file or on an error.
     size_t read(uint8_t* dest, size_t count)
     {
-        const int64_t offset = position - bufferStart;
-        if (offset >= 0 && static_cast<uint64_t>(offset) + count <= bufferLength) {
-            std::memcpy(dest, buffer + offset, count);
+        if (holds(count)) {
+            std::memcpy(dest, buffer + (position - bufferStart), count);
             position += static_cast<int64_t>(count);
             return count;
         }
-        return readFromFile(dest, count);
+        return fill(dest, count);
     }
 
-    // The same, straight from the file, leaving the buffer as it is: for
-    // reads that lie far apart, each of which a fill would only make dearer.
-    size_t readUnbuffered(uint8_t* dest, size_t count)
+    // The same, but a miss reads just these bytes and leaves the buffer as
+    // it is: for reads that lie far apart, each of which a fill would only
+    // make dearer.
+    size_t readAlone(uint8_t* dest, size_t count)
     {
+        if (holds(count)) {
+            return read(dest, count);
+        }
         const size_t got = readAt(position, dest, count);
         position += static_cast<int64_t>(got);
         return got;
@@ -80,13 +87,16 @@ public:
     uint64_t fileReads() const { return fileReadCount; }
 
 private:
-    size_t readFromFile(uint8_t* dest, size_t count);
+    bool holds(size_t count) const
+    {
+        const int64_t offset = position - bufferStart;
+        return offset >= 0 && static_cast<uint64_t>(offset) + count <= bufferLength;
+    }
+    size_t fill(uint8_t* dest, size_t count);
     size_t readAt(int64_t at, uint8_t* dest, size_t count);
 
-    std::FILE* fp = nullptr;
-    // Where the C stream stands, or -1 when unknown: a read that continues
-    // where the last one ended needs no seek.
-    int64_t filePosition = -1;
+    NativeFile file = NO_FILE;
+    int firstError = 0;
     int64_t position = 0;
     int64_t bufferStart = 0;
     size_t bufferLength = 0;

@@ -2,6 +2,7 @@
 #include "open_descriptors.h"
 #include "test_support.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -272,9 +273,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderScan, ::testing::ValuesIn(SCAN_CASES), cas
 // disk there is not counted, but a track of disk 1 may still lie at 2^31.
 TEST(ReaderLargeOffsets, DisksBelow2GiBCountAndTheirTracksReadBeyond)
 {
-    if (LONG_MAX <= INT32_MAX) {
-        GTEST_SKIP() << "file positions of 2 GiB and more are out of reach here";
-    }
     constexpr uint32_t NEAR_OFFSET = 0x80000000u - HEADER_BYTES;
     constexpr int64_t FAR_OFFSET = 0x80000000;
 
@@ -365,6 +363,49 @@ TEST(ReaderOpen, DeviceOfZerosHoldsSixtyFourEmptyDisks)
     Bytes dest(256, UNTOUCHED);
     EXPECT_EQ(image.readSector(0, 0, 0, 2, 1, dest.data(), 256), 0);
     EXPECT_TRUE(sameBytes(Bytes(256, UNTOUCHED), dest));
+}
+
+// A read that fails, rather than ends, is kept for the caller to tell; to the
+// reader it is the end of the file. /proc/self/mem fails every read at an
+// unmapped address, offset 0 among them.
+TEST(ReaderOpen, ReadErrorIsKeptAndEndsTheScan)
+{
+    if (::access("/proc/self/mem", R_OK) != 0) {
+        GTEST_SKIP() << "no /proc/self/mem here";
+    }
+    D88Image image;
+    ASSERT_TRUE(image.open("/proc/self/mem"));
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_EQ(image.readError(), EIO);
+    OpenImage good(buildDisk(twoTracks()));
+    EXPECT_EQ(good.image.readError(), 0);
+}
+
+// A second open reads nothing of the first image's selected disk at the new
+// file's offsets: no disk is selected until one is.
+TEST(ReaderOpen, SecondOpenForgetsTheSelectedDisk)
+{
+    TempDir dir;
+    const std::string first = dir.file("first.d88");
+    const std::string second = dir.file("second.d88");
+    Disk other = twoTracks("OTHER");
+    for (SectorRecord& rec : other.tracks[0]) {
+        rec.data.assign(rec.data.size(), 0x5A);
+    }
+    writeFile(first, buildImage({twoTracks("A0"), twoTracks("A1")}));
+    writeFile(second, buildImage({other, other}));
+
+    D88Image image;
+    ASSERT_TRUE(image.open(first.c_str()));
+    ASSERT_TRUE(image.selectDisk(1));
+    ASSERT_TRUE(image.open(second.c_str()));
+    Bytes dest(256, UNTOUCHED);
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 256), 0);
+    EXPECT_EQ(image.readTrackIds(0, dest.data(), 64), 0);
+    EXPECT_TRUE(sameBytes(Bytes(256, UNTOUCHED), dest));
+    EXPECT_EQ(image.currentDisk(), -1);
+    EXPECT_STREQ(image.diskName(), "");
 }
 
 TEST(ReaderOpen, NeverOpenedReaderIsClosedAndReadsNothing)
@@ -1052,3 +1093,100 @@ TEST_P(ReaderReadTrackIds, ListsTheIds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadTrackIds, ::testing::ValuesIn(IDS_CASES),
                          caseName<IdsCase>);
+
+// ---------------------------------------------------------------------------
+// Walks of a track's records
+
+// No track holds more than 65,535 records: a walk whose counts never end it
+// (2, then 1, 1, ...) stops after 65,536, wherever it has got to.
+TEST(ReaderWalk, EndsAfterTheMostRecordsATrackCanHold)
+{
+    constexpr int RECORDS = 70000;
+    Disk disk;
+    std::vector<SectorRecord>& records = disk.tracks[0];
+    records.assign(RECORDS, record(9, 9, 9, 9, {}, 1));
+    records[0].sectorCount = 2;
+    records[MAX_WALK_RECORDS - 1] = record(0, 0, 1, 1, sectorData(0, 1), 1);
+    records[MAX_WALK_RECORDS] = record(0, 0, 2, 1, sectorData(0, 2), 1);
+    OpenImage f(buildDisk(disk));
+
+    Bytes dest(256, UNTOUCHED);
+    EXPECT_EQ(f.image.readSector(0, 0, 0, 1, 1, dest.data(), 256), 256) << "the last walked";
+    EXPECT_TRUE(sameBytes(sectorData(0, 1), dest));
+    Bytes none(256, UNTOUCHED);
+    EXPECT_EQ(f.image.readSector(0, 0, 0, 2, 1, none.data(), 256), 0) << "one past the end";
+    EXPECT_TRUE(sameBytes(Bytes(256, UNTOUCHED), none));
+
+    Bytes ids(4 * RECORDS, UNTOUCHED);
+    EXPECT_EQ(f.image.readTrackIds(0, ids.data(), 4 * RECORDS), 4 * MAX_WALK_RECORDS);
+    EXPECT_TRUE(sameBytes({0, 0, 1, 1, UNTOUCHED}, Bytes(ids.begin() + 4 * (MAX_WALK_RECORDS - 1),
+                                                         ids.begin() + 4 * MAX_WALK_RECORDS + 1)));
+}
+
+// Lookups in any order, on tracks that share records, give what a walk from
+// the track's start gives each time: a walk kept from an earlier lookup is
+// gone on with, never taken for more than it saw.
+TEST(ReaderWalk, LookupsInAnyOrderFindWhatAWalkFinds)
+{
+    Disk disk;
+    disk.tracks[0] = standardTrack(0);
+    disk.tracks[0][4].sectorCount = 0; // R5 ends every walk of track 0
+    disk.tracks[2] = standardTrack(2);
+    const Bytes built = buildDisk(disk);
+    // Track 1 starts at R3 of track 2, inside it; track 3 where track 2 does.
+    disk.trackPos[1] = getLE32(built.data() + 0x20 + 4 * 2) + 2 * RECORD_BYTES;
+    disk.trackPos[3] = getLE32(built.data() + 0x20 + 4 * 2);
+    OpenImage f(buildDisk(disk));
+
+    struct Lookup {
+        int32_t track;
+        int32_t c, h, r;
+        Bytes wanted;
+    };
+    const Lookup lookups[] = {
+        {2, 1, 0, 5, sectorData(2, 5)},
+        {2, 1, 0, 16, sectorData(2, 16)},
+        {1, 1, 0, 2, {}},
+        {1, 1, 0, 3, sectorData(2, 3)},
+        {2, 1, 0, 3, sectorData(2, 3)},
+        {3, 1, 0, 1, sectorData(2, 1)},
+        {3, 1, 0, 17, {}},
+        {2, 1, 0, 9, sectorData(2, 9)},
+        {0, 0, 0, 4, sectorData(0, 4)},
+        {0, 0, 0, 5, {}},
+        {0, 0, 0, 6, {}},
+        {0, 0, 0, 1, sectorData(0, 1)},
+        {1, 1, 0, 16, sectorData(2, 16)},
+        {2, 1, 0, 1, sectorData(2, 1)},
+    };
+    for (const Lookup& l : lookups) {
+        SCOPED_TRACE("track " + std::to_string(l.track) + " R" + std::to_string(l.r));
+        Bytes dest(300, UNTOUCHED);
+        EXPECT_EQ(f.image.readSector(l.track, l.c, l.h, l.r, 1, dest.data(), 300),
+                  static_cast<int32_t>(l.wanted.size()));
+        EXPECT_TRUE(sameBytes(storedThenUntouched(l.wanted, dest.size()), dest));
+    }
+}
+
+// What a walk found is kept no longer than the buffer: selecting a disk reads
+// its tracks afresh, and sees a track that changed in the file meanwhile.
+TEST(ReaderWalk, SelectingADiskWalksItsTracksAfresh)
+{
+    Disk before = twoTracks();
+    Disk after = twoTracks();
+    std::swap(after.tracks[0][2], after.tracks[0][9]); // R3 and R10 trade places
+    OpenImage f(buildDisk(before));
+
+    Bytes dest(256, UNTOUCHED);
+    ASSERT_EQ(f.image.readSector(0, 0, 0, 16, 1, dest.data(), 256), 256);
+    writeFile(f.path, buildDisk(after));
+    ASSERT_TRUE(f.image.selectDisk(0));
+    for (const int r : {3, 10}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(f.image.readSector(0, 0, 0, r, 1, dest.data(), 256), 256);
+        EXPECT_TRUE(sameBytes(sectorData(0, r), dest));
+    }
+    Bytes ids(64, UNTOUCHED);
+    ASSERT_EQ(f.image.readTrackIds(0, ids.data(), 64), 64);
+    EXPECT_EQ(ids[4 * 2 + 2], 10);
+}

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace d88test;
 
 namespace {
@@ -27,7 +29,7 @@ Bytes pattern(size_t size)
 }
 
 struct Op {
-    enum Kind { Seek, Skip, Read } kind;
+    enum Kind { Seek, Skip, Read, ReadAlone } kind;
     int64_t value;
 };
 
@@ -80,17 +82,21 @@ const std::vector<StreamCase> STREAM_CASES = {
      B + 100,
      {{Op::Seek, B}, {Op::Read, 50}, {Op::Seek, B + 80}, {Op::Read, 50}},
      2},
-    // A read as large as the buffer goes straight to the file and leaves the
-    // buffer as it was.
-    {"LargeReadBypassesTheBuffer",
+    // A read that misses the buffer on its own goes straight to the file and
+    // leaves the buffer as it was; one that the buffer holds costs nothing.
+    {"ReadAloneLeavesTheBuffer",
      3 * B,
      {{Op::Seek, 10},
       {Op::Read, 16},
-      {Op::Seek, 10},
-      {Op::Read, 2 * B},
+      {Op::Seek, 2 * B},
+      {Op::ReadAlone, 16},
       {Op::Seek, 20},
+      {Op::ReadAlone, 16},
+      {Op::Seek, 30},
       {Op::Read, 16}},
      2},
+    // The largest read the reader makes: a sector's whole data.
+    {"LargestReadFromOneFill", 2 * B, {{Op::Seek, 7}, {Op::Read, 0xFFFF}}, 1},
     {"EmptyFile", 0, {{Op::Seek, 0}, {Op::Read, 16}}, 1},
 };
 
@@ -121,7 +127,8 @@ TEST_P(Stream, ReadsWhatTheFileHoldsAtThePosition)
             const Bytes wanted(file.begin() + from,
                                file.begin() + static_cast<std::ptrdiff_t>(end));
             Bytes got(static_cast<size_t>(op.value), 0xA5);
-            got.resize(stream.read(got.data(), got.size()));
+            got.resize(op.kind == Op::Read ? stream.read(got.data(), got.size())
+                                           : stream.readAlone(got.data(), got.size()));
             EXPECT_TRUE(sameBytes(wanted, got));
             position += static_cast<int64_t>(got.size());
         }
@@ -190,11 +197,19 @@ TEST(StreamOpen, RefusesWhatCannotBeReadAsAFile)
     EXPECT_EQ(stream.read(got, 16), 0u);
     EXPECT_FALSE(stream.seek(-1));
 
-    // A directory opens, but its first read fails, and says so.
-    ASSERT_TRUE(stream.open(dir.path().c_str()));
-    EXPECT_FALSE(stream.failed());
-    EXPECT_EQ(stream.readUnbuffered(got, 16), 0u);
-    EXPECT_TRUE(stream.failed());
+    // Nothing can be read at a position of a directory or a FIFO; a FIFO
+    // without a writer is refused at once, not waited on.
+    EXPECT_FALSE(stream.open(dir.path().c_str()));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(stream.open(dir.file("fifo").c_str()));
+    EXPECT_FALSE(stream.isOpen());
+
+    // A device is read like a file: /dev/zero holds zeros at every position.
+    ASSERT_TRUE(stream.open("/dev/zero"));
+    ASSERT_TRUE(stream.seek(int64_t{1} << 40));
+    EXPECT_EQ(stream.read(got, 16), 16u);
+    EXPECT_TRUE(sameBytes(Bytes(16, 0), Bytes(got, got + 16)));
+    EXPECT_EQ(stream.error(), 0);
 }
 
 } // namespace

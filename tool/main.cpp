@@ -2,32 +2,18 @@
 // MUS00 to MUS11 from disk A into the current directory.
 #include "console.h"
 #include "d88image.h"
+#include "entry.h"
+#include "job.h"
+#include "output_file.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000; // 40 cylinders x 2 sides x 16 x 256
-
-// The identification sector: track 0, C0 H0 R2 N1. Byte 0 is the disk
-// letter, bytes 1 to 15 the signature.
-constexpr int32_t ID_TRACK = 0;
-constexpr int32_t ID_C = 0;
-constexpr int32_t ID_H = 0;
-constexpr int32_t ID_R = 2;
-constexpr int32_t ID_N = 1;
-constexpr int32_t ID_READ_SIZE = 256;
-constexpr int32_t SIGNATURE_LENGTH = 15;
-constexpr int32_t ID_MIN_LENGTH = 1 + SIGNATURE_LENGTH;
-constexpr uint8_t LETTER_A = 0x41;
-
-constexpr int32_t FIRST_SECTOR = 1;
-constexpr int32_t LAST_SECTOR = 16;
 
 // Messages in Shift_JIS, spelled as bytes so that no source or console
 // encoding can change them. "ファイルをオープンできません.\n"
@@ -49,63 +35,50 @@ const char HELP_TEXT[] =
     "directory, replacing files of the same names. Any other single argument is the\n"
     "image's path: give an image named --help as ./--help.\n";
 
-// One run of sectors cut into one file.
-struct ExtractRow {
-    int32_t track;
-    int32_t c;
-    int32_t h;
-    int32_t r;
-    int32_t n;
-    int32_t skip;
-    int32_t length;
-};
-
-constexpr char PROG_NAME[] = "PROG";
-constexpr ExtractRow PROG_ROW = {1, 0, 1, 1, 1, 0, 0x6800}; // tracks 1-6, track 7 R1-R8
-
-// The music files tile track 62 R9 to track 74 R8, 16 sectors each.
-constexpr int32_t MUSIC_FILES = 12;
-constexpr int32_t MUSIC_FIRST_TRACK = 62;
-constexpr int32_t MUSIC_FIRST_R = 9;
-constexpr int32_t MUSIC_LENGTH = 0x1000;
-
 D88Image image;
 // Never cleared: every read lands at its start and overwrites only what it
 // delivers.
 uint8_t sectorBuffer[SECTOR_BUFFER_SIZE];
 const uint8_t diskSignature[16] = ":borquinPC-88SR";
-std::FILE* outFile = nullptr;
-// The path of the image as given, to keep the cut from writing over it.
+NativeFile outFile = NO_FILE;
+// The image as given, for messages, and as the open file, so that no output
+// is written over it whatever names or links lead to it.
 const char* imagePath = nullptr;
+FileIdentity imageIdentity;
 
-// An output file that could not be written makes the run end with status 1.
-bool writeFailed = false;
+// A failure of the system (a read, a write) makes the run end with status 1.
+bool failed = false;
+bool readErrorReported = false;
 
 void reportWriteError(const char* fileName, int error)
 {
     std::fprintf(stderr, "cannot write %s: %s\n", fileName, std::strerror(error));
-    writeFailed = true;
+    failed = true;
 }
 
-// True when fileName names the image itself, also through a link: creating it
-// would empty the image while it is being read.
-bool isTheImage(const char* fileName)
+// Said once, the first time a read of the image is seen to have failed; the
+// run goes on with what can be read.
+void reportReadError()
 {
-    // A missing file or one of another size is not the image; asking that
-    // first leaves the dearer identity check (on Windows it opens both
-    // files) to the rare file of the image's size.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-    if (error || size != std::filesystem::file_size(imagePath, error) || error) {
-        return false;
+    if (readErrorReported || image.readError() == 0) {
+        return;
     }
-    return std::filesystem::equivalent(fileName, imagePath, error);
+    std::fprintf(stderr, "cannot read %s: %s\n", imagePath, std::strerror(image.readError()));
+    readErrorReported = true;
+    failed = true;
+}
+
+void reportIsTheImage(const char* fileName)
+{
+    std::fprintf(stderr, "cannot write %s: it is the image being read\n", fileName);
+    failed = true;
 }
 
 bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                  int32_t skip, int32_t length)
 {
     const int32_t got = image.readSectors(track, c, h, r, n, sectorBuffer, skip + length);
+    reportReadError();
     if (got <= 0) {
         return false;
     }
@@ -114,30 +87,34 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     // A run that ended early writes only what it read, never the stale bytes
     // that earlier reads left behind it in the buffer.
     const int32_t count = got > skip ? got - skip : 0;
-    const auto size = static_cast<size_t>(count);
 
-    if (isTheImage(fileName)) {
-        std::fprintf(stderr, "cannot write %s: it is the image being read\n", fileName);
-        writeFailed = true;
+    int error = 0;
+    outFile = openOutputFile(fileName, &error);
+    if (outFile == NO_FILE) {
+        if (namesFile(fileName, imageIdentity)) {
+            reportIsTheImage(fileName);
+        } else {
+            reportWriteError(fileName, error);
+        }
         return false;
     }
-    errno = 0;
-    outFile = std::fopen(fileName, "wb");
-    if (outFile == nullptr) {
-        reportWriteError(fileName, errno);
+    // Asked of the file now open, which is the one written: no rename or
+    // link made after the image was opened can slip the image in.
+    if (identifyFile(outFile).sameFileAs(imageIdentity)) {
+        closeOutputFile(outFile, &error);
+        outFile = NO_FILE;
+        reportIsTheImage(fileName);
         return false;
     }
-    const bool written = std::fwrite(sectorBuffer + skip, 1, size, outFile) == size;
-    int error = errno;
-    const bool closed = std::fclose(outFile) == 0;
-    if (written) {
-        error = errno;
-    }
-    outFile = nullptr;
+    const bool written =
+        replaceOutputFile(outFile, sectorBuffer + skip, static_cast<size_t>(count), &error);
+    int closeError = 0;
+    const bool closed = closeOutputFile(outFile, &closeError);
+    outFile = NO_FILE;
     if (!written || !closed) {
         // A truncated file must not be left looking like a good one.
-        std::remove(fileName);
-        reportWriteError(fileName, error);
+        removeOutputFile(fileName);
+        reportWriteError(fileName, written ? closeError : error);
         return false;
     }
     if (count < length) {
@@ -163,9 +140,7 @@ void extractDiskA()
     for (int32_t k = 0; k < MUSIC_FILES; ++k) {
         // "MUS00" to "MUS11" always fit, so the length needs no check.
         (void)std::snprintf(fileName, sizeof fileName, "MUS%02d", static_cast<int>(k));
-        const int32_t track = MUSIC_FIRST_TRACK + k;
-        const ExtractRow row = {track, track >> 1, track & 1, MUSIC_FIRST_R, 1, 0, MUSIC_LENGTH};
-        extractFile(fileName, row);
+        extractFile(fileName, musicRow(k));
     }
 }
 
@@ -175,9 +150,21 @@ bool isRecognised(int32_t got)
            std::memcmp(sectorBuffer + 1, diskSignature, SIGNATURE_LENGTH) == 0;
 }
 
+// Output still in the buffer goes out now, so that a failure to write it (a
+// full disk, a closed pipe) is seen and told, not lost at exit.
+void finishStandardOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fprintf(stderr, "cannot write standard output: %s\n", std::strerror(error));
+        failed = true;
+    }
+}
+
 } // namespace
 
-int main(int argc, char* argv[])
+int toolMain(int argc, char* argv[])
 {
     console::holdExplorerWindowAtExit();
     // Some systems start a program without a name, or with an empty one.
@@ -186,11 +173,13 @@ int main(int argc, char* argv[])
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
                       console::isPlatformHelpSwitch(argv[1]))) {
         std::printf(HELP_TEXT, program, program);
-        return 0;
+        finishStandardOutput();
+        return failed ? 1 : 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("d88cut " D88CUT_VERSION);
-        return 0;
+        finishStandardOutput();
+        return failed ? 1 : 0;
     }
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", program);
@@ -201,6 +190,8 @@ int main(int argc, char* argv[])
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
         return 1;
     }
+    imageIdentity = image.fileIdentity();
+    reportReadError();
 
     const int32_t disks = image.diskCount();
     for (int32_t i = 0; i < disks; ++i) {
@@ -208,6 +199,7 @@ int main(int argc, char* argv[])
         image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
         const int32_t got =
             image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, sectorBuffer, ID_READ_SIZE);
+        reportReadError();
         if (!isRecognised(got)) {
             continue;
         }
@@ -218,5 +210,6 @@ int main(int argc, char* argv[])
         console::writeMessage(stderr, line, static_cast<size_t>(length));
         extractDiskA();
     }
-    return writeFailed ? 1 : 0;
+    finishStandardOutput();
+    return failed ? 1 : 0;
 }

@@ -1,0 +1,42 @@
+// The image file as the operating system gives it: opened for reading by its
+// path, read at any 64-bit position, and identified. One POSIX and one
+// Windows side; nothing else in the reader touches the system.
+#ifndef D88CUT_IMAGE_IMAGE_FILE_H
+#define D88CUT_IMAGE_IMAGE_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+// What tells one file from another on its system, asked of the open file so
+// that no rename or link in between can change the answer: device and inode
+// on POSIX, volume serial number and file ID on Windows.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t indexHigh = 0;
+    uint64_t indexLow = 0;
+    bool known = false;
+
+    bool sameFileAs(const FileIdentity& other) const
+    {
+        return known && other.known && volume == other.volume && indexHigh == other.indexHigh &&
+               indexLow == other.indexLow;
+    }
+};
+
+// A descriptor on POSIX, a HANDLE on Windows.
+using NativeFile = intptr_t;
+constexpr NativeFile NO_FILE = -1;
+
+// Opens path (UTF-8 on Windows) for reading. NO_FILE when it cannot be opened
+// or cannot be read at any position (a directory, a pipe, a socket).
+NativeFile openImageFile(const char* path);
+void closeImageFile(NativeFile file);
+
+// Reads up to count bytes at offset in one call; the bytes read, fewer only
+// at the end of the file, or -1 on an error, whose errno-style code is stored
+// in *error.
+int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t count, int* error);
+
+FileIdentity identifyFile(NativeFile file);
+
+#endif

@@ -1,0 +1,90 @@
+#include "image_file.h"
+#include "system_windows.h"
+
+#include <windows.h>
+
+namespace {
+
+HANDLE handleOf(NativeFile file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
+} // namespace
+
+NativeFile openImageFile(const char* path)
+{
+    static wchar_t wide[WIDE_PATH_CAPACITY];
+    if (widePath(path, wide, WIDE_PATH_CAPACITY) == nullptr) {
+        return NO_FILE;
+    }
+    // Shared for writing too: an output file that is the image must open, so
+    // that its identity, not a sharing error, tells the tool what it is.
+    const HANDLE h =
+        CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return NO_FILE;
+    }
+    // A directory does not open without backup semantics; a pipe has no
+    // positions to read at.
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+        CloseHandle(h);
+        return NO_FILE;
+    }
+    return reinterpret_cast<NativeFile>(h);
+}
+
+void closeImageFile(NativeFile file)
+{
+    if (file != NO_FILE) {
+        CloseHandle(handleOf(file));
+    }
+}
+
+int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t count, int* error)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    const DWORD want = count > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(count);
+    DWORD got = 0;
+    if (!ReadFile(handleOf(file), dest, want, &got, &at)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        *error = errnoFromWindowsError(code);
+        return -1;
+    }
+    return got;
+}
+
+FileIdentity identifyFile(NativeFile file)
+{
+    FileIdentity id;
+    // The 128-bit file ID where the file system has one (ReFS needs it);
+    // otherwise the 64-bit file index.
+    FILE_ID_INFO info{};
+    if (GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &info, sizeof info)) {
+        id.volume = info.VolumeSerialNumber;
+        uint64_t high = 0;
+        uint64_t low = 0;
+        for (int k = 0; k < 8; ++k) {
+            low |= static_cast<uint64_t>(info.FileId.Identifier[k]) << (8 * k);
+            high |= static_cast<uint64_t>(info.FileId.Identifier[k + 8]) << (8 * k);
+        }
+        id.indexHigh = high;
+        id.indexLow = low;
+        id.known = true;
+        return id;
+    }
+    BY_HANDLE_FILE_INFORMATION byHandle{};
+    if (GetFileInformationByHandle(handleOf(file), &byHandle)) {
+        id.volume = byHandle.dwVolumeSerialNumber;
+        id.indexLow = static_cast<uint64_t>(byHandle.nFileIndexHigh) << 32 | byHandle.nFileIndexLow;
+        id.known = true;
+    }
+    return id;
+}

@@ -1,0 +1,19 @@
+// What every Windows side of the platform layer needs: paths handed over as
+// UTF-8 made wide for the W functions, and the system's error codes made the
+// errno values whose text the C library gives.
+#ifndef D88CUT_IMAGE_SYSTEM_WINDOWS_H
+#define D88CUT_IMAGE_SYSTEM_WINDOWS_H
+
+#include <cstddef>
+
+// The most UTF-16 units a Windows path can have, with room for \\?\UNC\.
+constexpr size_t WIDE_PATH_CAPACITY = 32768 + 8;
+
+// Converts a UTF-8 (WTF-8) path to the form CreateFileW opens: a path too
+// long for MAX_PATH becomes absolute with the \\?\ prefix. Returns out, or
+// nullptr when the path does not convert or does not fit.
+const wchar_t* widePath(const char* path, wchar_t* out, size_t capacity);
+
+int errnoFromWindowsError(unsigned long code);
+
+#endif

@@ -1,0 +1,281 @@
+// Where the tool meets the system: the image is known by the open file, not by
+// a name that may point elsewhere a moment later, and a read or a write that
+// the system refuses is told and makes the exit status 1.
+#include "test_support.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace d88test;
+
+namespace {
+
+std::string recognised(uint8_t letter)
+{
+    return std::string("Disk ") + static_cast<char>(letter) +
+           " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+}
+
+const std::vector<std::string>& outputNames()
+{
+    static const std::vector<std::string> names = {"PROG",  "MUS00", "MUS01", "MUS02", "MUS03",
+                                                   "MUS04", "MUS05", "MUS06", "MUS07", "MUS08",
+                                                   "MUS09", "MUS10", "MUS11"};
+    return names;
+}
+
+std::string cuttingLines()
+{
+    std::string out;
+    for (const std::string& name : outputNames()) {
+        out += "cutting ... " + name + "\n";
+    }
+    return out;
+}
+
+// What each output file holds when cut from productDisk('A', 74).
+Bytes expectedFile(const std::string& name)
+{
+    if (name == "PROG") {
+        return sectorRun(1, 1, 104);
+    }
+    return sectorRun(62 + std::stoi(name.substr(3)), 9, 16);
+}
+
+void expectMusicFiles(const TempDir& dir)
+{
+    for (size_t k = 1; k < outputNames().size(); ++k) {
+        const std::string& name = outputNames()[k];
+        EXPECT_TRUE(sameBytes(expectedFile(name), readFile(dir.file(name)))) << name;
+    }
+}
+
+// Starts argv[0] in cwd with the given descriptors as its standard streams.
+pid_t start(const std::string& cwd, const std::vector<std::string>& args, int out, int err)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::chdir(cwd.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0) {
+            ::_exit(126);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int finish(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Bytes drain(int fd)
+{
+    Bytes bytes;
+    uint8_t chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno != EINTR) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + (got > 0 ? got : 0));
+    }
+    return bytes;
+}
+
+// Fills a pipe to the brim, so that the next write to it waits for a reader.
+size_t fillPipe(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const Bytes page(4096, '#');
+    size_t filled = 0;
+    for (size_t size : {page.size(), size_t{1}}) {
+        for (ssize_t wrote; (wrote = ::write(fd, page.data(), size)) > 0;) {
+            filled += static_cast<size_t>(wrote);
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return filled;
+}
+
+// True once the process waits in a write to descriptor 2; false if that
+// cannot be seen here.
+bool waitsWritingStderr(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int tries = 0; tries < 10000; ++tries) {
+        std::ifstream in(path);
+        if (!in) {
+            return false;
+        }
+        // "running" while it runs, else the call's number and arguments.
+        std::string number;
+        std::string fd;
+        in >> number >> fd;
+        // write(2, ...) or writev(2, ...) on x86-64.
+        if ((number == "1" || number == "20") && fd == "0x2") {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+class FileLayer : public ::testing::Test {
+protected:
+    std::string writeImage(const Bytes& bytes)
+    {
+        const std::string path = images.file("game.d88");
+        writeFile(path, bytes);
+        return path;
+    }
+
+    TempDir images;
+    TempDir work;
+    TempDir capture;
+};
+
+// The image renamed into the working directory as PROG after the tool opened
+// it: the old path names nothing, but the file PROG is the image.
+TEST_F(FileLayer, ImageMovedInAsAnOutputNameAfterOpenIsNotWritten)
+{
+    const Bytes image = buildImage({productDisk('A', 74)});
+    const std::string path = writeImage(image);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const size_t filler = fillPipe(err[1]);
+    const int out = ::open(capture.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+
+    const pid_t pid = start(work.path(), {toolPath(), path}, out, err[1]);
+    ::close(err[1]);
+    ::close(out);
+    // The recognition line waits on the full pipe: the image is open, and no
+    // output file is yet.
+    const bool stopped = waitsWritingStderr(pid);
+    if (stopped) {
+        EXPECT_EQ(std::rename(path.c_str(), work.file("PROG").c_str()), 0);
+    }
+    Bytes stderrBytes = drain(err[0]);
+    ::close(err[0]);
+    const int status = finish(pid);
+    if (!stopped) {
+        GTEST_SKIP() << "this system does not show where a process waits (/proc/PID/syscall)";
+    }
+
+    ASSERT_GE(stderrBytes.size(), filler);
+    stderrBytes.erase(stderrBytes.begin(),
+                      stderrBytes.begin() + static_cast<std::ptrdiff_t>(filler));
+    EXPECT_TRUE(sameBytes(
+        toBytes(recognised('A') + "cannot write PROG: it is the image being read\n"), stderrBytes));
+    EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), readFile(capture.file("stdout"))));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(sameBytes(image, readFile(work.file("PROG")))) << "the image is unchanged";
+    expectMusicFiles(work);
+}
+
+// A file that only looks like the image (the same size, even the same bytes)
+// is another file, and is written.
+TEST_F(FileLayer, CopyOfTheImageNamedPROGIsReplaced)
+{
+    const Bytes image = buildImage({productDisk('A', 74)});
+    const std::string path = writeImage(image);
+    writeFile(work.file("PROG"), image);
+    const RunResult result = runTool(work.path(), {path});
+    EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
+    EXPECT_TRUE(sameBytes(toBytes(recognised('A')), result.err));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
+    EXPECT_TRUE(sameBytes(image, readFile(path)));
+}
+
+// A read that fails with an error is told, once, with the image's path as
+// given; what can still be read is read, and the run ends with status 1.
+TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
+{
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    const std::string path = writeImage(buildImage({productDisk('B'), productDisk('A', 74)}));
+    const int out = ::open(capture.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(capture.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
+    // The scan reads the two headers and finds the end; the fourth read of
+    // the image, disk B's header and track 0, fails.
+    const pid_t pid =
+        start(work.path(),
+              {"strace", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read,pread64", "-e",
+               "inject=read,pread64:error=EIO:when=4", toolPath(), path},
+              out, err);
+    ::close(out);
+    ::close(err);
+    const int status = finish(pid);
+    EXPECT_TRUE(
+        sameBytes(toBytes("cannot read " + path + ": Input/output error\n" + recognised('A')),
+                  readFile(capture.file("stderr"))));
+    EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), readFile(capture.file("stdout"))));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
+    expectMusicFiles(work);
+}
+
+// /proc/self/mem is a file whose reads at unmapped addresses fail with EIO:
+// here the tool's own first page, at offset 0.
+TEST_F(FileLayer, ImageWhoseEveryReadFailsIsToldNotQuiet)
+{
+    if (::access("/proc/self/mem", R_OK) != 0) {
+        GTEST_SKIP() << "no /proc/self/mem here";
+    }
+    const RunResult result = runTool(work.path(), {"/proc/self/mem"});
+    EXPECT_TRUE(sameBytes(toBytes(""), result.out));
+    EXPECT_TRUE(sameBytes(toBytes("cannot read /proc/self/mem: Input/output error\n"), result.err));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(work.list().empty());
+}
+
+// Standard output that cannot be written is told, as coreutils do; the files
+// are cut all the same.
+TEST_F(FileLayer, FullStandardOutputIsTold)
+{
+    const std::string path = writeImage(buildImage({productDisk('A', 74)}));
+    const int full = ::open("/dev/full", O_WRONLY);
+    const int err = ::open(capture.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(err, 0);
+    const pid_t pid = start(work.path(), {toolPath(), path}, full, err);
+    ::close(full);
+    ::close(err);
+    EXPECT_EQ(finish(pid), 1);
+    EXPECT_TRUE(sameBytes(
+        toBytes(recognised('A') + "cannot write standard output: No space left on device\n"),
+        readFile(capture.file("stderr"))));
+    EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
+    expectMusicFiles(work);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "output_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+NativeFile openOutputFile(const char* name, int* error)
+{
+    // No O_TRUNC: the file may be the image, which only its identity tells.
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return NO_FILE;
+    }
+    return fd;
+}
+
+bool replaceOutputFile(NativeFile file, const uint8_t* bytes, size_t size, int* error)
+{
+    const int fd = static_cast<int>(file);
+    // A device (/dev/null, /dev/full) has no length to cut: EINVAL.
+    if (::ftruncate(fd, 0) != 0 && errno != EINVAL) {
+        *error = errno;
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *error = errno;
+            return false;
+        }
+        bytes += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool closeOutputFile(NativeFile file, int* error)
+{
+    if (::close(static_cast<int>(file)) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool namesFile(const char* name, const FileIdentity& identity)
+{
+    struct stat info {};
+    if (::stat(name, &info) != 0) {
+        return false;
+    }
+    FileIdentity named;
+    named.volume = static_cast<uint64_t>(info.st_dev);
+    named.indexLow = static_cast<uint64_t>(info.st_ino);
+    named.known = true;
+    return named.sameFileAs(identity);
+}
+
+bool removeOutputFile(const char* name)
+{
+    return ::unlink(name) == 0;
+}

@@ -1,0 +1,92 @@
+#include "output_file.h"
+#include "system_windows.h"
+
+#include <cerrno>
+#include <windows.h>
+
+namespace {
+
+HANDLE handleOf(NativeFile file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
+const wchar_t* wideName(const char* name)
+{
+    static wchar_t wide[WIDE_PATH_CAPACITY];
+    return widePath(name, wide, WIDE_PATH_CAPACITY);
+}
+
+} // namespace
+
+NativeFile openOutputFile(const char* name, int* error)
+{
+    const wchar_t* wide = wideName(name);
+    if (wide == nullptr) {
+        *error = ENAMETOOLONG;
+        return NO_FILE;
+    }
+    // OPEN_ALWAYS, not CREATE_ALWAYS: the file may be the image, which only
+    // its identity tells.
+    const HANDLE h = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = errnoFromWindowsError(GetLastError());
+        return NO_FILE;
+    }
+    return reinterpret_cast<NativeFile>(h);
+}
+
+bool replaceOutputFile(NativeFile file, const uint8_t* bytes, size_t size, int* error)
+{
+    const HANDLE h = handleOf(file);
+    // Freshly opened, the file pointer stands at 0: SetEndOfFile empties it.
+    if (!SetEndOfFile(h)) {
+        *error = errnoFromWindowsError(GetLastError());
+        return false;
+    }
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD wrote = 0;
+        if (!WriteFile(h, bytes, chunk, &wrote, nullptr)) {
+            *error = errnoFromWindowsError(GetLastError());
+            return false;
+        }
+        bytes += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+bool closeOutputFile(NativeFile file, int* error)
+{
+    if (!CloseHandle(handleOf(file))) {
+        *error = errnoFromWindowsError(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool namesFile(const char* name, const FileIdentity& identity)
+{
+    const wchar_t* wide = wideName(name);
+    if (wide == nullptr) {
+        return false;
+    }
+    // No access asked: attributes can be read from a file that cannot be
+    // written, and a directory opens with backup semantics.
+    const HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool same = identifyFile(reinterpret_cast<NativeFile>(h)).sameFileAs(identity);
+    CloseHandle(h);
+    return same;
+}
+
+bool removeOutputFile(const char* name)
+{
+    const wchar_t* wide = wideName(name);
+    return wide != nullptr && DeleteFileW(wide);
+}
