@@ -80,22 +80,44 @@ dpkg-deb -f "$deb" Package Version Architecture Section Priority Maintainer Depe
 # Everything that is not a directory, as dpkg-deb lists it.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' >"$tmp/deb-files"
 same_list ".deb" "$tmp/deb-files" "./usr/bin/d88cut
+./usr/share/doc/d88cut/LICENSE
 ./usr/share/doc/d88cut/README.md
+./usr/share/doc/d88cut/copyright
 ./usr/share/man/man1/d88cut.1.gz"
-passed "$(basename "$deb") holds exactly bin/d88cut, the manual page and the README"
+passed "$(basename "$deb") holds exactly bin/d88cut, the manual page, the README, LICENSE and copyright"
+
+# Debian's machine-readable copyright file: its header, and LICENSE as the
+# text of its licence paragraph.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/d88cut/copyright >"$tmp/copyright"
+head -n 1 "$tmp/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright does not start with the Format line of the copyright format"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' LICENSE)" "$tmp/copyright" ||
+    fail "copyright does not name the holder that LICENSE names"
+sed -n '/^License: Expat$/,$p' "$tmp/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$tmp/license"
+cmp -s LICENSE "$tmp/license" || fail "the licence paragraph of copyright is not LICENSE"
+passed "copyright is machine-readable, with LICENSE as its Expat licence text"
+
+# The SHA-256 file that cpack writes beside each package.
+for package in "$deb" "$tgz"; do
+    (cd "$(dirname "$package")" && sha256sum --quiet -c "$(basename "$package").sha256") ||
+        fail "$(basename "$package").sha256 does not match the package"
+done
+passed "the .sha256 files beside the .deb and the .tar.gz match them"
 
 tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' >"$tmp/tgz-files"
 same_list ".tar.gz" "$tmp/tgz-files" "bin/d88cut
+share/doc/d88cut/LICENSE
 share/doc/d88cut/README.md
 share/man/man1/d88cut.1.gz"
-passed "$(basename "$tgz") holds exactly bin/d88cut, the manual page and the README"
+passed "$(basename "$tgz") holds exactly bin/d88cut, the manual page, the README and LICENSE"
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 (cd "$tmp/prefix" && find . ! -type d | sed 's|^\./||') >"$tmp/install-files"
 same_list "cmake --install" "$tmp/install-files" "bin/d88cut
+share/doc/d88cut/LICENSE
 share/doc/d88cut/README.md
 share/man/man1/d88cut.1.gz"
-passed "cmake --install gives exactly bin/d88cut, the manual page and the README"
+passed "cmake --install gives exactly bin/d88cut, the manual page, the README and LICENSE"
 
 if command -v lintian >/dev/null; then
     section "lintian (for information)"
@@ -107,7 +129,7 @@ section "Install"
 $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
 installed=yes
-for f in /usr/bin/d88cut "$page" /usr/share/doc/d88cut/README.md; do
+for f in /usr/bin/d88cut "$page" /usr/share/doc/d88cut/README.md /usr/share/doc/d88cut/copyright; do
     [ -f "$f" ] || fail "$f was not installed"
 done
 passed "dpkg -i installed /usr/bin/d88cut, $page and the README"
@@ -147,6 +169,12 @@ printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93
     fail "missing image: want the open message and exit status 1"
 passed "usage line and open failure give exit status 1"
 
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ "$(/usr/bin/d88cut --version)" = "d88cut $version" ] || fail "--version does not print d88cut $version"
+/usr/bin/d88cut --help >"$tmp/help" && head -n 1 "$tmp/help" | grep -qx 'Usage: /usr/bin/d88cut IMAGE' ||
+    fail "--help does not start with the usage"
+passed "--version prints d88cut $version, --help the usage, both with exit status 0"
+
 section "Manual page"
 [ "${#linters[@]}" -gt 0 ] || fail "neither mandoc nor groff is there to lint the manual page"
 for linter in "${linters[@]}"; do
@@ -174,7 +202,7 @@ echo "[...]"
 for want in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES EXAMPLES \
     "Usage: program [d88file]" "ファイルをオープンできません." "Disk X を認識しました." \
     "cutting ... file" "cannot write file: reason" "file: only n of length bytes could be read" \
-    "Shift_JIS (code page 932)"; do
+    "Shift_JIS (code page 932)" "--help, -h" "--version" "./--help" LC_CTYPE; do
     grep -qF -- "$want" "$tmp/man.flat" || fail "the rendered page lacks \"$want\""
 done
 for code in 0 1; do

@@ -61,10 +61,20 @@ echo "$build/compile_commands.json"
 # --- clang-tidy --------------------------------------------------------------
 # Headers are checked through the files that include them (HeaderFilterRegex).
 section "clang-tidy on ${tidy_dirs[*]}"
-mapfile -t tidy_files < <(sources "${tidy_dirs[@]}" | grep '\.cpp$')
+# The Windows sides do not compile against this system's headers.
+mapfile -t tidy_files < <(sources "${tidy_dirs[@]}" | grep '\.cpp$' | grep -v '_windows\.cpp$')
 tidy_log=$build/clang-tidy.log
-printf '%s\n' "${tidy_files[@]}" |
+printf '%s\n' "${tidy_files[@]}" | grep -v '_windows\.cpp$' |
     xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log" 2>&1 || true
+# The Windows sides have no Linux compile command: checked for MinGW's target,
+# with its C++ library, when the cross compiler is there.
+mingw_gcc=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-win32 2>/dev/null | head -n 1 || true)
+if [[ -n $mingw_gcc ]]; then
+    printf '%s\n' "${tidy_files[@]}" | grep '_windows\.cpp$' |
+        xargs -r -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage \
+            -Itool -nostdinc++ -isystem "$mingw_gcc/include/c++" \
+            -isystem "$mingw_gcc/include/c++/x86_64-w64-mingw32" >>"$tidy_log" 2>&1 || true
+fi
 tidy_findings=$(grep -cE '^[^ ].*: (warning|error): ' "$tidy_log" || true)
 if [[ $tidy_findings -ne 0 ]] || grep -q 'error: .*\(file not found\|compile command\)' "$tidy_log"; then
     grep -vE '^[0-9]+ warnings? (generated|treated)|^Suppressed|^Use -header-filter' "$tidy_log" || true

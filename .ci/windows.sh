@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows download, checked as a user gets it: builds the zip with the
 # windows preset, unpacks it with unzip and checks what it holds (the member
-# list, README.txt's CR LF lines, a static and stripped .exe with its version
-# resource, the manual page). The .exe's behaviour under Wine is tested by
-# .ci/wine.sh.
+# list and its SHA-256 file, README.txt's and LICENSE.txt's CR LF lines, a
+# static and stripped .exe with its version resource and icon, the manual
+# page). The .exe's behaviour under Wine is tested by .ci/wine.sh.
 #
 #   bash .ci/windows.sh        (from the project root)
 set -euo pipefail
@@ -50,20 +50,36 @@ section "the zip: $zip ($(stat -c %s "$zip") bytes)"
 unpacked=$work/unpacked
 mkdir "$unpacked"
 (cd "$unpacked" && unzip -q "$zip")
-members="$package/README.txt
+members="$package/LICENSE.txt
+$package/README.txt
 $package/d88cut.exe
 $package/d88cut.html"
 if [ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$members" ] &&
    [ "$(cd "$unpacked" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)" = "$package
 $members" ]; then
-    pass zip-members "one folder $package/ with d88cut.exe, README.txt and d88cut.html, nothing else"
+    pass zip-members "one folder $package/ with d88cut.exe, README.txt, LICENSE.txt and d88cut.html, nothing else"
 else
     # The checks below look at the unpacked files; without them they cannot.
     fail zip-members "the zip holds [$(unzip -Z1 "$zip" | tr '\n' ' ')]"
-    echo "windows: stopped, the other checks need the zip's three files"
+    echo "windows: stopped, the other checks need the zip's four files"
     exit 1
 fi
 dir=$unpacked/$package
+
+# What a user checks the download against, in the form sha256sum -c reads.
+if [ "$(cat "$zip.sha256")" = "$(cd "$(dirname "$zip")" && sha256sum "$package.zip")" ] &&
+   (cd "$(dirname "$zip")" && sha256sum --quiet -c "$package.zip.sha256"); then
+    pass zip-checksum "$package.zip.sha256 beside the zip matches it"
+else
+    fail zip-checksum "$package.zip.sha256 is missing or does not match the zip"
+fi
+
+# The licence, with the CR LF line ends Notepad wants.
+if LC_ALL=C sed 's/$/\r/' LICENSE | cmp -s - "$dir/LICENSE.txt"; then
+    pass license "LICENSE.txt is LICENSE with CR LF line ends"
+else
+    fail license "LICENSE.txt is not LICENSE with CR LF line ends"
+fi
 
 readme=$dir/README.txt
 lines=$(wc -l <"$readme")
@@ -75,12 +91,14 @@ if [ "$lines" -gt 0 ] && [ "$crlf_lines" = "$lines" ] && [ "$inner_cr" = 0 ] &&
 else
     fail readme-crlf "README.txt has $lines lines, $crlf_lines ending in CR LF, $inner_cr with a CR inside"
 fi
-# The title carries the version, and every placeholder was filled in.
+# The title carries the version, every placeholder was filled in, and the
+# parts a new user needs are there.
 if [ "$(head -n 1 "$readme")" = "d88cut $version for 64-bit Windows"$'\r' ] &&
-   ! grep -q @ "$readme" && grep -q '^  chcp 932'$'\r$' "$readme"; then
-    pass readme-text "README.txt names version $version and tells to run chcp 932"
+   ! grep -qE '@[A-Za-z_]+@' "$readme" && grep -q 'Press any key to close this window\.' "$readme" &&
+   grep -q '"Run anyway"' "$readme" && grep -q 'Unblock' "$readme" && grep -q 'MIT' "$readme"; then
+    pass readme-text "README.txt names version $version, Explorer's window, SmartScreen and the licence"
 else
-    fail readme-text "README.txt lacks its title with version $version, or chcp 932, or has a @placeholder@"
+    fail readme-text "README.txt lacks its title with version $version, a part for new users, or has a @placeholder@"
 fi
 
 exe=$dir/d88cut.exe
@@ -107,6 +125,7 @@ StringFileInfo/040904B0/CompanyName=d88cut developers
 StringFileInfo/040904B0/FileDescription=$description
 StringFileInfo/040904B0/FileVersion=$version
 StringFileInfo/040904B0/InternalName=d88cut
+StringFileInfo/040904B0/LegalCopyright=$(grep '^Copyright (c) ' LICENSE), MIT License
 StringFileInfo/040904B0/OriginalFilename=d88cut.exe
 StringFileInfo/040904B0/ProductName=d88cut
 StringFileInfo/040904B0/ProductVersion=$version
@@ -118,6 +137,17 @@ if wrestool -x --raw -t 16 "$exe" | perl .ci/pe-version.pl >"$work/version.got" 
 else
     fail exe-version "the version resource is not the expected one"
     diff -u "$work/version.expected" "$work/version.got" | sed 's/^/  /' || true
+fi
+
+# The icon: the group that Explorer picks from, 16, 32 and 48 pixels, as the
+# build drew it (wrestool pads the last image).
+icon=$win_build/d88cut.ico
+if wrestool -x -t 14 "$exe" >"$work/icon.ico" &&
+   cmp -s -n "$(stat -c %s "$icon")" "$icon" "$work/icon.ico" &&
+   [ "$(icotool -l "$work/icon.ico" | sed 's/.*--width=\([0-9]*\) .*--bit-depth=\([0-9]*\).*/\1:\2/' | paste -sd ' ')" = "16:32 32:32 48:32" ]; then
+    pass exe-icon "d88cut.exe carries its icon in 16, 32 and 48 pixels"
+else
+    fail exe-icon "d88cut.exe lacks the icon the build drew"
 fi
 
 if mandoc -T html doc/d88cut.1 | cmp -s - "$dir/d88cut.html"; then

@@ -34,6 +34,37 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};d88cut;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)
 
+# A SHA-256 file beside each package, PACKAGE.sha256, for `sha256sum -c`.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+# Debian's machine-readable copyright file, made from LICENSE. The .deb alone
+# carries it, as its own component; other installs have LICENSE.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE license_text)
+string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
+string(REGEX MATCH "Copyright \\(c\\) [^\n]*" license_copyright "${license_text}")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" license_copyright "${license_copyright}")
+# The licence text as a paragraph of the file: every line indented, blank ones a dot.
+string(REGEX REPLACE "\n\n" "\n.\n" license_body "${license_text}")
+string(REGEX REPLACE "\n" "\n " license_body "${license_body}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: d88cut
+
+Files: *
+Copyright: ${license_copyright}
+License: Expat
+ ${license_body}
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT d88cut-deb EXCLUDE_FROM_ALL)
+set(D88CUT_CPACK_CONFIG ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(WRITE ${D88CUT_CPACK_CONFIG}
+"if(CPACK_GENERATOR STREQUAL \"DEB\")
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};${PROJECT_NAME};d88cut-deb;/\")
+endif()
+")
+set(CPACK_PROJECT_CONFIG_FILE ${D88CUT_CPACK_CONFIG})
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -49,8 +80,8 @@ if(D88CUT_DPKG_SHLIBDEPS)
 endif()
 
 # The Windows download, `cpack -G ZIP`: d88cut-VERSION-win64.zip with one
-# folder holding d88cut.exe, README.txt and the manual page as HTML, and
-# nothing else. Its files are a component of their own, left out of a plain
+# folder holding d88cut.exe, README.txt, LICENSE.txt and the manual page as
+# HTML, and nothing else. Its files are a component of their own, left out of a plain
 # `cmake --install`, so the zip is flat while other installs keep bin/ and share/.
 if(WIN32)
     find_program(D88CUT_MANDOC mandoc)
@@ -62,6 +93,18 @@ if(WIN32)
     # CR LF, so that Notepad and type show the lines on every Windows version.
     configure_file(packaging/windows/README.txt.in ${windows_dir}/README.txt
         @ONLY NEWLINE_STYLE CRLF)
+    configure_file(LICENSE ${windows_dir}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+
+    # The icon of d88cut.exe, drawn by a script; version.rc names it.
+    find_program(D88CUT_PERL perl REQUIRED)
+    set(icon ${CMAKE_CURRENT_BINARY_DIR}/d88cut.ico)
+    set(make_icon ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/make-icon.pl)
+    add_custom_command(OUTPUT ${icon}
+        COMMAND ${D88CUT_PERL} ${make_icon} ${icon}
+        DEPENDS ${make_icon}
+        COMMENT "Drawing the icon"
+        VERBATIM)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version.rc PROPERTIES OBJECT_DEPENDS ${icon})
     set(manual_html ${windows_dir}/d88cut.html)
     set(render_manual ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/render-manual.cmake)
     add_custom_command(OUTPUT ${manual_html}
@@ -73,7 +116,7 @@ if(WIN32)
     add_custom_target(d88cut-manual-html ALL DEPENDS ${manual_html})
 
     install(TARGETS d88cut RUNTIME DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
-    install(FILES ${windows_dir}/README.txt ${manual_html}
+    install(FILES ${windows_dir}/README.txt ${windows_dir}/LICENSE.txt ${manual_html}
         DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
 
     set(CPACK_GENERATOR ZIP)

@@ -161,7 +161,8 @@ int32_t walkFromTrackStart(const uint8_t* data, size_t size, size_t diskBase, in
     if (track < 0 || track >= MAX_TRACKS) {
         return 0;
     }
-    const int32_t entry = toSigned32(le32(header + TRACK_TABLE_OFFSET + 4 * track));
+    const int32_t entry =
+        toSigned32(le32(header + TRACK_TABLE_OFFSET + 4 * static_cast<size_t>(track)));
     const int32_t diskSize = toSigned32(le32(header + DISK_SIZE_OFFSET));
     int64_t pos = static_cast<int64_t>(diskBase) + entry;
     if (entry == 0 || entry > diskSize || pos < 0) {
@@ -201,7 +202,7 @@ void checkLookups(D88Image& image, const uint8_t* data, size_t size, size_t disk
 {
     static const int32_t tracks[] = {0,  1,  2,  3,  4,  5,  6,  7,  62, 63, 64,
                                      65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 163};
-    constexpr int32_t TRACK_COUNT = static_cast<int32_t>(std::size(tracks));
+    constexpr auto TRACK_COUNT = static_cast<int32_t>(std::size(tracks));
     const auto stride = static_cast<uint32_t>(params.first) | 1u;
     for (uint32_t k = 0; k < 160; ++k) {
         const uint32_t pick = k * stride + static_cast<uint32_t>(params.last);
@@ -320,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     expect(image.open(input.name().c_str()), "open succeeds on a readable file");
     const FileIdentity identity = image.fileIdentity();
-    expect(identity.sameFileAs(identity), "the open image has an identity");
+    expect(sameFile(identity, identity), "the open image has an identity");
     expect(image.diskCount() == expectedDisks, "open finds the disks that the size fields chain");
     expect(!image.selectDisk(-1), "selectDisk(-1) fails");
     expectNoSelection(image);
@@ -351,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A second open of the same file on an open reader finds the same disks.
     expect(image.open(input.name().c_str()), "a second open succeeds");
     expect(image.diskCount() == expectedDisks, "a second open finds the same disks");
-    expect(image.fileIdentity().sameFileAs(identity), "the same file has the same identity");
+    expect(sameFile(image.fileIdentity(), identity), "the same file has the same identity");
     if (expectedDisks > 0) {
         expect(image.selectDisk(expectedDisks - 1), "selectDisk succeeds after a second open");
         driveDisk(image, buffer, params, false);

@@ -275,8 +275,8 @@ std::vector<Seed> trackLevelSeeds()
     filler.data.clear();
     filler.r = 0xEE;
     longWalk.insert(longWalk.begin(), 600, filler);
-    for (SectorRecord& record : longWalk) {
-        record.sectorCount = 0xFFFF;
+    for (SectorRecord& rec : longWalk) {
+        rec.sectorCount = 0xFFFF;
     }
     longWalk[300] = longWalk[600 + 1];
     seeds.push_back({"long-walk", buildImage({diskWithTrack0(longWalk)})});

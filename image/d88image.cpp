@@ -1,5 +1,8 @@
 #include "d88image.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
@@ -60,9 +63,7 @@ bool D88Image::open(const char* path)
     diskSize = 0;
     media = -1;
     name[0] = '\0';
-    for (int32_t& entry : trackPos) {
-        entry = 0;
-    }
+    std::fill(std::begin(trackPos), std::end(trackPos), 0);
     forgetWalk();
 
     // Sizes are followed as they stand; the total is kept in 64 bits so that
@@ -196,9 +197,7 @@ int32_t D88Image::findKept(uint32_t key)
         return -1;
     }
     if (!walkIndex.cleared) {
-        for (uint32_t& stamp : walkIndex.slotGeneration) {
-            stamp = 0;
-        }
+        std::fill(std::begin(walkIndex.slotGeneration), std::end(walkIndex.slotGeneration), 0u);
         walkIndex.cleared = true;
     }
     constexpr uint32_t MASK = WalkIndex::SLOTS - 1;

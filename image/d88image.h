@@ -46,6 +46,7 @@ constexpr int32_t MAX_WALK_RECORDS = 65536;
 
 class D88Image {
 public:
+    // cppcheck-suppress uninitMemberVar ; the walk tables, see TrackWalk
     D88Image() = default;
     ~D88Image() = default;
     D88Image(const D88Image&) = delete;
@@ -97,6 +98,9 @@ public:
     int readError() const { return stream.error(); }
 
 private:
+    // The tables of the walk are left uninitialised: an entry is read only
+    // after the walk wrote it, and the stamps are cleared before first use.
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init)
     // What one walk of a track's records found, in walk order: the path of a
     // walk does not depend on the sector sought, so one walk serves every
     // lookup on the track. Kept until the buffer is dropped.
@@ -123,6 +127,7 @@ private:
         uint32_t slotGeneration[SLOTS];
         int32_t slotRecord[SLOTS];
     };
+    // NOLINTEND(cppcoreguidelines-pro-type-member-init)
 
     int64_t trackStart(int32_t track) const;
     void forgetWalk() { walk.start = -1; }

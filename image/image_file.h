@@ -15,13 +15,15 @@ struct FileIdentity {
     uint64_t indexHigh = 0;
     uint64_t indexLow = 0;
     bool known = false;
-
-    bool sameFileAs(const FileIdentity& other) const
-    {
-        return known && other.known && volume == other.volume && indexHigh == other.indexHigh &&
-               indexLow == other.indexLow;
-    }
 };
+
+// False when either identity could not be learnt: no file is taken for
+// another on a guess.
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.known && b.known && a.volume == b.volume && a.indexHigh == b.indexHigh &&
+           a.indexLow == b.indexLow;
+}
 
 // A descriptor on POSIX, a HANDLE on Windows.
 using NativeFile = intptr_t;

@@ -89,15 +89,50 @@ TEST_F(ToolTest, ImageThatCannotBeOpened)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int writer = ::open(fifo.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
-    // An option-like argument is a path like any other; a directory and a
-    // pipe cannot be read as an image.
-    for (const std::string& path :
-         {std::string("-h"), images.file("missing.d88"), images.path(), fifo}) {
+    // An option-like argument other than the help and version switches is a
+    // path like any other; a directory and a pipe cannot be read as an image.
+    for (const std::string& path : {std::string("-x"), std::string("--HELP"), std::string("-help"),
+                                    images.file("missing.d88"), images.path(), fifo}) {
         SCOPED_TRACE(path);
         expectRun(runTool(work.path(), {path}), "", OPEN_FAILED, 1);
     }
     EXPECT_EQ(OPEN_FAILED.size(), 30u);
     ::close(writer);
+}
+
+TEST_F(ToolTest, HelpAndVersionGoToStandardOutput)
+{
+    const std::string program = toolPath();
+    const std::string help =
+        "Usage: " + program + " IMAGE\n       " + program +
+        " --help | --version\n"
+        "\n"
+        "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
+        "the product's signature with the disk's letter, and from the disk lettered A\n"
+        "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
+        "directory, replacing files of the same names. Any other single argument is the\n"
+        "image's path: give an image named --help as ./--help.\n";
+    // A file of the switch's name in the working directory changes nothing.
+    writeFile(work.file("--help"), buildImage({productDisk('A', 74)}));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--help", help}, {"-h", help}, {"--version", "d88cut " D88CUT_VERSION "\n"}};
+    for (const auto& [argument, out] : cases) {
+        SCOPED_TRACE(argument);
+        expectRun(runTool(work.path(), {argument}), out, "", 0);
+    }
+    EXPECT_EQ(work.list(), std::vector<std::string>{"--help"});
+    // With a second argument a switch is only a wrong argument count.
+    expectRun(runTool(work.path(), {"--help", "x.d88"}), "", "Usage: " + program + " [d88file]\n",
+              1);
+}
+
+TEST_F(ToolTest, ImageNamedLikeASwitchIsGivenAsAPath)
+{
+    writeFile(work.file("--help"), buildImage({productDisk('A', 74)}));
+    expectRun(runTool(work.path(), {"./--help"}), cuttingLines(), recognised('A'), 0);
+    for (const std::string& name : outputNames()) {
+        expectFile(name, expectedFile(name));
+    }
 }
 
 TEST_F(ToolTest, FileWithoutWholeDiskHeaderIsQuiet)

@@ -1,5 +1,6 @@
 // d88cut: recognises the product's disks in a D88 image and cuts PROG and
 // MUS00 to MUS11 from disk A into the current directory.
+#include "console.h"
 #include "d88image.h"
 #include "entry.h"
 #include "job.h"
@@ -19,7 +20,20 @@ constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000; // 40 cylinders x 2 sides x 16 x
 const char OPEN_FAILED_MESSAGE[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
     "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+// "Disk %c を認識しました.\n"; the letter byte goes out raw.
+const char RECOGNISED_FORMAT[] =
+    "Disk %c \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
+
+const char HELP_TEXT[] =
+    "Usage: %s IMAGE\n"
+    "       %s --help | --version\n"
+    "\n"
+    "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
+    "the product's signature with the disk's letter, and from the disk lettered A\n"
+    "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
+    "directory, replacing files of the same names. Any other single argument is the\n"
+    "image's path: give an image named --help as ./--help.\n";
 
 D88Image image;
 // Never cleared: every read lands at its start and overwrites only what it
@@ -86,7 +100,7 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     }
     // Asked of the file now open, which is the one written: no rename or
     // link made after the image was opened can slip the image in.
-    if (identifyFile(outFile).sameFileAs(imageIdentity)) {
+    if (sameFile(identifyFile(outFile), imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
         reportIsTheImage(fileName);
@@ -152,16 +166,28 @@ void finishStandardOutput()
 
 int toolMain(int argc, char* argv[])
 {
+    console::holdExplorerWindowAtExit();
+    // Some systems start a program without a name, or with an empty one.
+    const char* program =
+        argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : DEFAULT_PROGRAM_NAME;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      console::isPlatformHelpSwitch(argv[1]))) {
+        std::printf(HELP_TEXT, program, program);
+        finishStandardOutput();
+        return failed ? 1 : 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("d88cut " D88CUT_VERSION);
+        finishStandardOutput();
+        return failed ? 1 : 0;
+    }
     if (argc != 2) {
-        // Some systems start a program without a name, or with an empty one.
-        const char* program =
-            argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : DEFAULT_PROGRAM_NAME;
         std::fprintf(stderr, "Usage: %s [d88file]\n", program);
         return 1;
     }
     imagePath = argv[1];
     if (!image.open(imagePath)) {
-        std::fputs(OPEN_FAILED_MESSAGE, stderr);
+        console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
         return 1;
     }
     imageIdentity = image.fileIdentity();
@@ -177,9 +203,11 @@ int toolMain(int argc, char* argv[])
         if (!isRecognised(got)) {
             continue;
         }
-        // "Disk %c を認識しました.\n" in Shift_JIS; the letter byte goes out raw.
-        std::fprintf(stderr, "Disk %c \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-                     sectorBuffer[0]);
+        // The line is formatted first so that a terminal gets it converted whole;
+        // a zero letter byte counts too.
+        char line[sizeof RECOGNISED_FORMAT];
+        const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
+        console::writeMessage(stderr, line, static_cast<size_t>(length));
         extractDiskA();
     }
     finishStandardOutput();

@@ -58,7 +58,7 @@ bool namesFile(const char* name, const FileIdentity& identity)
     named.volume = static_cast<uint64_t>(info.st_dev);
     named.indexLow = static_cast<uint64_t>(info.st_ino);
     named.known = true;
-    return named.sameFileAs(identity);
+    return sameFile(named, identity);
 }
 
 bool removeOutputFile(const char* name)

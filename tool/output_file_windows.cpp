@@ -80,7 +80,7 @@ bool namesFile(const char* name, const FileIdentity& identity)
     if (h == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const bool same = identifyFile(reinterpret_cast<NativeFile>(h)).sameFileAs(identity);
+    const bool same = sameFile(identifyFile(reinterpret_cast<NativeFile>(h)), identity);
     CloseHandle(h);
     return same;
 }

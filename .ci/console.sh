@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# d88cut.exe on a console, as a person sees it: runs it under Wine on a
+# pseudo-terminal in a UTF-8 locale, where Wine's console shows what the tool
+# writes with WriteConsoleW as UTF-8, and checks the text that reaches the
+# terminal: the Japanese messages, /? and --version, and that a run started
+# from a terminal ends without waiting for a key. Then starts it as Explorer
+# does, in a console window of its own (on a virtual X display), from a
+# stand-in named explorer.exe and from one of another name: only the first
+# run names its folder and waits for a key. (The Linux build on a terminal is
+# checked by the test suite, tests/console_test.cpp.)
+#
+#   bash .ci/console.sh        (from the project root)
+set -euo pipefail
+# `... | expect` counts its failures in this shell, not in a subshell.
+shopt -s lastpipe
+cd "$(dirname "$0")/.."
+# shellcheck source=.ci/lib.sh
+source .ci/lib.sh
+
+win_build=build-windows
+ref_build=build-console-ref
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+need=()
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+[ -x "$wine" ] || need+=(wine64)
+command -v mandoc >/dev/null || need+=(mandoc)
+command -v script >/dev/null || need+=(bsdutils)
+command -v perl >/dev/null || need+=(perl)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+if ((${#need[@]})); then
+    section "installing ${need[*]}"
+    apt_install "${need[@]}"
+fi
+
+section "builds: the Windows preset, and mksample for the sample image"
+cmake --workflow --preset windows >/dev/null
+cmake -S . -B "$ref_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88CUT_BUILD_TESTS=OFF \
+    -DD88CUT_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$ref_build" -j6 --target mksample >/dev/null
+exe=$(realpath "$win_build/d88cut.exe")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win_build/CMakeCache.txt")
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/wineprefix"
+export TMPDIR="$work"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup()
+{
+    "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+section "creating the Wine prefix"
+if ! timeout 120 "$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
+    cat "$work/wineboot.log"
+    echo "wineboot failed" >&2
+    exit 1
+fi
+"$ref_build/tests/mksample" "$work/sample.d88"
+
+failures=0
+pass() { echo "PASS  $1: $2"; }
+fail()
+{
+    echo "FAIL  $1: $2"
+    failures=$((failures + 1))
+}
+
+# on_pty CASE ARG: runs d88cut.exe ARG in $work/CASE on a pseudo-terminal with
+# LC_ALL=C.UTF-8; keeps the terminal's text as $work/CASE.text and the exit
+# status as $work/CASE.status. Wine's console draws the screen with escape
+# sequences and may move the cursor in place of writing a space; the text is
+# what a person sees, without them and without CRs.
+on_pty()
+{
+    local name=$1 arg=$2 status=0
+    mkdir -p "$work/$name"
+    (cd "$work/$name" && timeout 120 script -q -e -c "LC_ALL=C.UTF-8 $wine $exe '$arg'" /dev/null) \
+        </dev/null >"$work/$name.raw" || status=$?
+    echo "$status" >"$work/$name.status"
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' \
+        "$work/$name.raw" >"$work/$name.text"
+}
+
+# expect CASE STATUS DESCRIPTION: the text on stdin is what the terminal must show.
+expect()
+{
+    local name=$1 status=$2 what=$3
+    if cmp -s - "$work/$name.text" && [ "$(cat "$work/$name.status")" = "$status" ]; then
+        pass "$name" "$what"
+    else
+        fail "$name" "$what: the terminal shows something else, or the status is not $status"
+        echo "  terminal (status $(cat "$work/$name.status")):"
+        sed 's/^/  | /' "$work/$name.text"
+    fi
+}
+
+section "d88cut.exe under Wine on a pseudo-terminal, LC_ALL=C.UTF-8"
+on_pty sample ../sample.d88
+{
+    echo "Disk A を認識しました."
+    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+        echo "cutting ... $f"
+    done
+    echo "Disk B を認識しました."
+} | expect sample 0 "recognition lines as text, in order with the cutting lines"
+if grep -q 'Press any key' "$work/sample.text"; then
+    fail sample-no-wait "a run started from a terminal asked for a key"
+else
+    pass sample-no-wait "a run started from a terminal ends without waiting for a key"
+fi
+
+on_pty missing no-such.d88
+echo "ファイルをオープンできません." | expect missing 1 "the open failure message as text"
+
+win_exe="Z:${exe//\//\\}"
+on_pty help '/?'
+cat <<EOF | expect help 0 "/? prints the usage and what the tool does"
+Usage: $win_exe IMAGE
+       $win_exe --help | --version
+
+Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries
+the product's signature with the disk's letter, and from the disk lettered A
+cuts the program file PROG and the music files MUS00 to MUS11 into the current
+directory, replacing files of the same names. Any other single argument is the
+image's path: give an image named --help as ./--help.
+EOF
+
+on_pty version --version
+echo "d88cut $version" | expect version 0 "--version prints d88cut $version"
+
+section "started as Explorer starts it: a console window of its own"
+stand_in=$work/explorer.exe
+x86_64-w64-mingw32-g++ -std=c++17 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+    -static -o "$stand_in" tests/explorer_stand_in.cpp
+cp "$stand_in" "$work/launcher.exe"
+windows_path() { echo "Z:${1//\//\\}"; }
+# from STAND_IN CASE: the stand-in starts d88cut.exe on the sample image with
+# $work/CASE as its folder; keeps what it saw and its exit status.
+from()
+{
+    local name=$2 status=0
+    mkdir -p "$work/$name"
+    timeout 120 xvfb-run -a "$wine" "$1" "$win_exe" "$(windows_path "$work/sample.d88")" \
+        "$(windows_path "$work/$name")" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+    tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
+    echo "$status" >"$work/$name.status"
+}
+from "$stand_in" explorer
+{
+    echo "Disk A を認識しました."
+    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+        echo "cutting ... $f"
+    done
+    echo "Disk B を認識しました."
+    echo
+    echo "Output folder: $(windows_path "$work/explorer")"
+    echo "Press any key to close this window."
+    echo
+    echo "-- closed after a key, exit status 0"
+} | expect explorer 0 "from explorer.exe: the window names the folder, waits, closes after a key"
+from "$work/launcher.exe" other-parent
+echo "-- the tool ended without asking for a key" |
+    expect other-parent 3 "from launcher.exe: the window closes at the end, without a wait"
+for name in explorer other-parent; do
+    if [ "$(find "$work/$name" -type f | wc -l)" -eq 13 ] && "$ref_build/tests/mksample" --check "$work/$name" >/dev/null; then
+        pass "$name-files" "the thirteen files cut into the folder it was started in"
+    else
+        fail "$name-files" "the folder does not hold the thirteen files of the sample"
+    fi
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "console: $failures check(s) failed"
+    exit 1
+fi
+echo "console: all checks passed"

@@ -1,0 +1,199 @@
+// The console: the built d88cut on a pseudo-terminal shows its Japanese
+// messages as text in the locale's character set, while a redirected stream
+// keeps the Shift_JIS bytes; and the decision that holds Explorer's window.
+#include "console.h"
+#include "image_builder.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace d88test;
+
+namespace {
+
+// --- Explorer's window ----------------------------------------------------
+
+TEST(ExplorerStart, OnlyExplorerWithTheConsoleToItself)
+{
+    struct Case {
+        const char* parent;
+        unsigned long consoles;
+        bool held;
+    };
+    const Case cases[] = {
+        {"explorer.exe", 1, true},
+        {"EXPLORER.EXE", 1, true},
+        {"Explorer.exe", 1, true},
+        {"C:\\Windows\\explorer.exe", 1, true},
+        // A shell shares its console with the tool.
+        {"explorer.exe", 2, false},
+        {"explorer.exe", 0, false},
+        // Wine started from a terminal: the console is the tool's alone.
+        {"start.exe", 1, false},
+        {"cmd.exe", 1, false},
+        {"powershell.exe", 1, false},
+        {"explorer", 1, false},
+        {"explorer.exe.old", 1, false},
+        {"myexplorer.exe", 1, false},
+        {"", 1, false},
+        {nullptr, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent != nullptr ? c.parent : "(none)") + ", " +
+                     std::to_string(c.consoles));
+        EXPECT_EQ(console::isExplorerStart(c.parent, c.consoles), c.held);
+    }
+}
+
+// --- Terminal text --------------------------------------------------------
+
+const std::string OPEN_FAILED_SJIS = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83"
+                                     "\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
+const std::string RECOGNISED_SJIS = " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.";
+const std::string OPEN_FAILED_UTF8 = "ファイルをオープンできません.";
+const std::string RECOGNISED_UTF8 = " を認識しました.";
+
+struct PtyRun {
+    int status = -1;
+    std::string terminal; // what the terminal received, CR LF line ends
+    std::string err;      // standard error, when it went to a file
+};
+
+// Runs the built d88cut with LC_ALL=locale and standard input, output and
+// error on a new pseudo-terminal; errPath, when given, takes standard error
+// instead.
+PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::string& image,
+                const std::string& errPath = "")
+{
+    const std::string program = D88CUT_NATIVE_TOOL;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return {};
+    }
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0 || ::setenv("LC_ALL", locale.c_str(), 1) != 0) {
+            ::_exit(126);
+        }
+        if (!errPath.empty()) {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || ::dup2(err, 2) < 0) {
+                ::_exit(126);
+            }
+        }
+        ::execl(program.c_str(), program.c_str(), image.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    PtyRun run;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, chunk, sizeof chunk);
+        if (got > 0) {
+            run.terminal.append(chunk, static_cast<size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break; // EIO once the tool has exited and closed its side
+        }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!errPath.empty()) {
+        const Bytes err = readFile(errPath);
+        run.err.assign(err.begin(), err.end());
+    }
+    return run;
+}
+
+std::string cuttingLines(const std::string& lineEnd)
+{
+    std::string out = "cutting ... PROG" + lineEnd;
+    for (const char* k : {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"}) {
+        out += std::string("cutting ... MUS") + k + lineEnd;
+    }
+    return out;
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    std::string image(const Bytes& bytes)
+    {
+        const std::string path = images.file("image.d88");
+        writeFile(path, bytes);
+        return path;
+    }
+
+    TempDir images;
+    TempDir work;
+};
+
+TEST_F(TerminalTest, UnicodeTerminalShowsTheMessagesAsText)
+{
+    struct Case {
+        const char* what;
+        std::vector<Disk> disks; // none: the image is missing
+        std::string terminal;
+        int status;
+    };
+    const Case cases[] = {
+        {"missing image", {}, OPEN_FAILED_UTF8 + "\r\n", 1},
+        // Each line reaches the terminal when it is written.
+        {"disks A and B",
+         {productDisk('A', 74), productDisk('B')},
+         "Disk A" + RECOGNISED_UTF8 + "\r\n" + cuttingLines("\r\n") + "Disk B" + RECOGNISED_UTF8 +
+             "\r\n",
+         0},
+        // The letter is part of the line: a half-width katakana byte is text too.
+        {"katakana letter", {productDisk(0xB1)}, "Disk \xEF\xBD\xB1" + RECOGNISED_UTF8 + "\r\n", 0},
+        // A lead byte before the space is no Shift_JIS: the bytes go out.
+        {"lead byte letter", {productDisk(0x82)}, "Disk \x82" + RECOGNISED_SJIS + "\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            c.disks.empty() ? images.file("missing.d88") : image(buildImage(c.disks));
+        const PtyRun run = runOnPty(work.path(), "C.UTF-8", path);
+        EXPECT_EQ(run.terminal, c.terminal);
+        EXPECT_EQ(run.status, c.status);
+    }
+}
+
+TEST_F(TerminalTest, AsciiTerminalGetsTheBytes)
+{
+    // "C" has no Japanese characters, so iconv cannot convert.
+    EXPECT_EQ(runOnPty(work.path(), "C", images.file("missing.d88")).terminal,
+              OPEN_FAILED_SJIS + "\r\n");
+    EXPECT_EQ(runOnPty(work.path(), "C", image(buildImage({productDisk('B')}))).terminal,
+              "Disk B" + RECOGNISED_SJIS + "\r\n");
+}
+
+TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)
+{
+    const std::string errPath = images.file("stderr");
+    const PtyRun run =
+        runOnPty(work.path(), "C.UTF-8",
+                 image(buildImage({productDisk('A', 74), productDisk('B')})), errPath);
+    EXPECT_EQ(run.terminal, cuttingLines("\r\n"));
+    EXPECT_EQ(run.err, "Disk A" + RECOGNISED_SJIS + "\nDisk B" + RECOGNISED_SJIS + "\n");
+    EXPECT_EQ(run.status, 0);
+
+    const PtyRun missing = runOnPty(work.path(), "C.UTF-8", images.file("missing.d88"), errPath);
+    EXPECT_EQ(missing.terminal, "");
+    EXPECT_EQ(missing.err, OPEN_FAILED_SJIS + "\n");
+    EXPECT_EQ(missing.status, 1);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#!/bin/sh
+# Runs the README's many-images recipes, as they stand there, on three sample
+# images each, and checks that every image got a folder of its own holding
+# exactly the thirteen files cut from it.
+#   sh recipe_test.sh D88CUT MKSAMPLE README.md
+set -eu
+
+tool=$1
+mksample=$2
+readme=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+ln -s "$tool" "$work/bin/d88cut"
+PATH=$work/bin:$PATH
+export PATH
+failures=0
+
+# The shell block after the line <!-- recipe: NAME ... --> in the README.
+recipe() {
+    awk -v name="$1" '
+        index($0, "<!-- recipe: " name " ") == 1 { found = 1; next }
+        found && /^```sh$/ { inside = 1; next }
+        inside && /^```$/ { exit }
+        inside { print }
+    ' "$readme"
+}
+
+# check NAME DIR IMAGE...: each IMAGE (relative to DIR) has its folder beside it.
+check() {
+    name=$1 dir=$2
+    shift 2
+    for image in "$@"; do
+        folder=$dir/${image%.d88}
+        count=$(find "$folder" -type f | wc -l)
+        if [ "$count" -eq 13 ] && "$mksample" --check "$folder" >/dev/null; then
+            echo "PASS  $name: $image cut into ${image%.d88}/"
+        else
+            echo "FAIL  $name: $image: $folder holds $count files, or the wrong ones"
+            failures=$((failures + 1))
+        fi
+    done
+    # Nothing may land in the folder the recipe ran in.
+    if [ -e "$dir/PROG" ]; then
+        echo "FAIL  $name: PROG was cut into the folder the recipe ran in"
+        failures=$((failures + 1))
+    fi
+}
+
+# run NAME IMAGE...: makes the images under a fresh folder, runs the recipe there.
+run() {
+    name=$1
+    shift
+    script=$(recipe "$name")
+    if [ -z "$script" ]; then
+        echo "FAIL  $name: no recipe of that name in $readme"
+        failures=$((failures + 1))
+        return
+    fi
+    dir=$work/$name
+    for image in "$@"; do
+        mkdir -p "$dir/$(dirname "$image")"
+        "$mksample" "$dir/$image"
+    done
+    if ! (cd "$dir" && sh -c "$script") >"$work/$name.log" 2>&1; then
+        echo "FAIL  $name: the recipe failed"
+        cat "$work/$name.log"
+        failures=$((failures + 1))
+    fi
+    check "$name" "$dir" "$@"
+}
+
+run loop one.d88 "two words.d88" -three.d88
+run parallel one.d88 "sub dir/two.d88" deep/er/three.d88
+
+[ "$failures" -eq 0 ]

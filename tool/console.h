@@ -1,0 +1,57 @@
+// The console: messages that a person reads in a terminal or a console
+// window, and the window that Explorer opens for the tool. Each platform has
+// its own side (console_posix.cpp, console_windows.cpp).
+#ifndef D88CUT_TOOL_CONSOLE_H
+#define D88CUT_TOOL_CONSOLE_H
+
+#include <cstddef>
+#include <cstdio>
+
+namespace console {
+
+// Writes a message given as Shift_JIS bytes to stream. A terminal or console
+// gets it as text in its own character set; a pipe or a file gets exactly the
+// bytes, as does any stream where the conversion fails.
+void writeMessage(std::FILE* stream, const char* bytes, size_t length);
+
+// True for the help switch of the platform's own convention beyond -h and
+// --help: /? on Windows, none elsewhere.
+bool isPlatformHelpSwitch(const char* argument);
+
+// When Explorer started the tool in a console window of its own, which closes
+// as the process ends, arranges that the run ends by naming the folder that
+// received the files and waiting for a key. Does nothing in every other case.
+void holdExplorerWindowAtExit();
+
+// The decision behind holdExplorerWindowAtExit, apart from the system calls:
+// the parent process is Explorer (parentName is its executable's file name or
+// path, in any letter case) and no other process shares the console. The
+// count alone is not enough: Wine started from a terminal also gives 1.
+inline bool isExplorerStart(const char* parentName, unsigned long consoleProcessCount)
+{
+    if (consoleProcessCount != 1 || parentName == nullptr) {
+        return false;
+    }
+    const char* name = parentName;
+    for (const char* p = parentName; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') {
+            name = p + 1;
+        }
+    }
+    const char explorer[] = "explorer.exe";
+    size_t i = 0;
+    for (; explorer[i] != '\0'; ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != explorer[i]) {
+            return false;
+        }
+    }
+    return name[i] == '\0';
+}
+
+} // namespace console
+
+#endif

@@ -1,0 +1,104 @@
+// The console on POSIX systems: a terminal gets the Shift_JIS messages
+// converted by iconv into the character set of the user's locale.
+#include "console.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#ifndef __EMSCRIPTEN__
+#include <clocale>
+#include <iconv.h>
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+#endif
+
+namespace console {
+
+namespace {
+
+void writeBytes(std::FILE* stream, const char* bytes, size_t length)
+{
+    (void)std::fwrite(bytes, 1, length, stream);
+}
+
+#ifndef __EMSCRIPTEN__
+
+// The longest message is about thirty bytes; every Shift_JIS character
+// becomes at most four bytes in any character set a terminal uses.
+constexpr size_t TEXT_CAPACITY = 256;
+
+const char* const SHIFT_JIS_NAMES[] = {"SHIFT_JIS", "SHIFT-JIS",   "SJIS",
+                                       "CP932",     "WINDOWS-31J", "MS_KANJI"};
+
+bool isShiftJis(const char* codeset)
+{
+    return std::any_of(std::begin(SHIFT_JIS_NAMES), std::end(SHIFT_JIS_NAMES),
+                       [codeset](const char* name) { return ::strcasecmp(codeset, name) == 0; });
+}
+
+// The message in the locale's character set, or false where there is nothing
+// to convert (a Shift_JIS locale) or iconv cannot do it (an ASCII locale).
+// The locale is asked through a locale object of its own, so the rest of the
+// tool keeps the "C" locale.
+bool convertForTerminal(const char* bytes, size_t length, char* text, size_t& textLength)
+{
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) {
+        return false;
+    }
+    char codeset[64];
+    std::strncpy(codeset, ::nl_langinfo_l(CODESET, user), sizeof codeset - 1);
+    codeset[sizeof codeset - 1] = '\0';
+    ::freelocale(user);
+    if (isShiftJis(codeset)) {
+        return false;
+    }
+    iconv_t converter = ::iconv_open(codeset, "CP932");
+    // (iconv_t)-1 is how iconv_open reports that it cannot convert.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
+        return false;
+    }
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = length;
+    char* out = text;
+    size_t outLeft = TEXT_CAPACITY;
+    const bool converted =
+        ::iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) &&
+        ::iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1);
+    ::iconv_close(converter);
+    textLength = TEXT_CAPACITY - outLeft;
+    return converted;
+}
+
+#endif
+
+} // namespace
+
+void writeMessage(std::FILE* stream, const char* bytes, size_t length)
+{
+#ifndef __EMSCRIPTEN__
+    // The browser page decodes the bytes itself, though its standard error
+    // may pass for a terminal; so only a real system converts.
+    char text[TEXT_CAPACITY];
+    size_t textLength = 0;
+    if (::isatty(::fileno(stream)) == 1 && convertForTerminal(bytes, length, text, textLength)) {
+        writeBytes(stream, text, textLength);
+        return;
+    }
+#endif
+    writeBytes(stream, bytes, length);
+}
+
+bool isPlatformHelpSwitch(const char* /*argument*/)
+{
+    return false;
+}
+
+// Only Explorer opens a window that closes with the program.
+void holdExplorerWindowAtExit()
+{
+}
+
+} // namespace console

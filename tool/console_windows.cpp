@@ -1,0 +1,176 @@
+// The console on Windows: a console gets the Shift_JIS messages as UTF-16
+// through WriteConsoleW, which shows them whatever the console's code page;
+// and the window that Explorer opens waits for a key before it closes.
+#include "console.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+namespace console {
+
+namespace {
+
+constexpr UINT SHIFT_JIS_CODE_PAGE = 932;
+// Room for the longest message, each line feed doubled into CR LF.
+constexpr int TEXT_CAPACITY = 256;
+
+HANDLE consoleOf(std::FILE* stream)
+{
+    // The CRT hands out a HANDLE as an integer, -1 when there is none.
+    const intptr_t handle = ::_get_osfhandle(::_fileno(stream));
+    auto* console = reinterpret_cast<HANDLE>(handle); // NOLINT(performance-no-int-to-ptr)
+    DWORD mode = 0;
+    if (handle == -1 || ::GetConsoleMode(console, &mode) == 0) {
+        return nullptr;
+    }
+    return console;
+}
+
+bool writeText(HANDLE console, const wchar_t* text, size_t length)
+{
+    DWORD written = 0;
+    return ::WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr) != 0 &&
+           written == length;
+}
+
+// The message as UTF-16 with CR LF line ends, as the text stream would have
+// written them; false for bytes that are not Shift_JIS.
+bool toText(const char* bytes, size_t length, wchar_t* text, size_t& textLength)
+{
+    wchar_t wide[TEXT_CAPACITY];
+    const int count = ::MultiByteToWideChar(SHIFT_JIS_CODE_PAGE, MB_ERR_INVALID_CHARS, bytes,
+                                            static_cast<int>(length), wide, TEXT_CAPACITY);
+    if (count <= 0) {
+        return false;
+    }
+    textLength = 0;
+    for (int i = 0; i < count; ++i) {
+        if (textLength + 2 > static_cast<size_t>(TEXT_CAPACITY)) {
+            return false;
+        }
+        if (wide[i] == L'\n') {
+            text[textLength++] = L'\r';
+        }
+        text[textLength++] = wide[i];
+    }
+    return true;
+}
+
+// The executable name of the parent process, in ASCII ('?' for any other
+// character), or an empty string when it cannot be found.
+void parentProcessName(char* name, size_t capacity)
+{
+    name[0] = '\0';
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    const DWORD self = ::GetCurrentProcessId();
+    DWORD parent = 0;
+    bool found = false;
+    // Two passes: the parent may come before the tool in the list.
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (BOOL more = ::Process32FirstW(snapshot, &entry); more != 0 && !found;
+             more = ::Process32NextW(snapshot, &entry)) {
+            if (pass == 0 && entry.th32ProcessID == self) {
+                parent = entry.th32ParentProcessID;
+                break;
+            }
+            if (pass == 1 && entry.th32ProcessID == parent) {
+                size_t i = 0;
+                for (; entry.szExeFile[i] != L'\0' && i + 1 < capacity; ++i) {
+                    const wchar_t c = entry.szExeFile[i];
+                    name[i] = c < 0x80 ? static_cast<char>(c) : '?';
+                }
+                name[i] = '\0';
+                found = true;
+            }
+        }
+    }
+    ::CloseHandle(snapshot);
+}
+
+// At exit: the window would close with the process, and its last lines with
+// it. The console's own handles, since the standard ones belong to the run.
+void holdWindow()
+{
+    (void)std::fflush(stdout);
+    (void)std::fflush(stderr);
+    HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+        wchar_t folder[MAX_PATH * 4];
+        const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 4, folder);
+        const wchar_t before[] = L"\r\nOutput folder: ";
+        const wchar_t after[] = L"\r\nPress any key to close this window.\r\n";
+        (void)writeText(out, before, std::wcslen(before));
+        if (length > 0 && length < MAX_PATH * 4) {
+            (void)writeText(out, folder, length);
+        }
+        (void)writeText(out, after, std::wcslen(after));
+        ::CloseHandle(out);
+    }
+    if (in != INVALID_HANDLE_VALUE) {
+        // A key pressed during the run does not count.
+        (void)::FlushConsoleInputBuffer(in);
+        INPUT_RECORD record;
+        DWORD count = 0;
+        while (::ReadConsoleInputW(in, &record, 1, &count) != 0) {
+            if (count == 1 && record.EventType == KEY_EVENT &&
+                record.Event.KeyEvent.bKeyDown != 0) {
+                break;
+            }
+        }
+        ::CloseHandle(in);
+    }
+}
+
+} // namespace
+
+void writeMessage(std::FILE* stream, const char* bytes, size_t length)
+{
+    HANDLE console = consoleOf(stream);
+    wchar_t text[TEXT_CAPACITY];
+    size_t textLength = 0;
+    if (console != nullptr && toText(bytes, length, text, textLength)) {
+        // What the stream still holds goes first, to keep the lines in order.
+        (void)std::fflush(stream);
+        if (writeText(console, text, textLength)) {
+            return;
+        }
+    }
+    (void)std::fwrite(bytes, 1, length, stream);
+}
+
+bool isPlatformHelpSwitch(const char* argument)
+{
+    return std::strcmp(argument, "/?") == 0;
+}
+
+void holdExplorerWindowAtExit()
+{
+    // The count first: it is cheap, and in a shell's console it is already 2
+    // or more, so the process list is taken only when it might matter.
+    DWORD processes[2];
+    const DWORD count = ::GetConsoleProcessList(processes, 2);
+    if (count != 1) {
+        return;
+    }
+    char parent[MAX_PATH];
+    parentProcessName(parent, sizeof parent);
+    if (isExplorerStart(parent, count)) {
+        (void)std::atexit(holdWindow);
+    }
+}
+
+} // namespace console
