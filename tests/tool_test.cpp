@@ -102,7 +102,7 @@ TEST_F(ToolTest, ImageThatCannotBeOpened)
 
 TEST_F(ToolTest, HelpAndVersionGoToStandardOutput)
 {
-    const std::string program = toolPath();
+    const std::string program = programName();
     const std::string help =
         "Usage: " + program + " IMAGE\n       " + program +
         " --help | --version\n"
