@@ -194,7 +194,7 @@ function runImage(job) {
             } else if (data.type === 'done') {
                 showRun(view, { ...data, lines }, file.size);
                 end();
-            } else {
+            } else if (data.type === 'failed') {
                 finish(view, `The page could not run d88cut on this file: ${data.message}`,
                     'failed');
                 end();
