@@ -20,6 +20,46 @@ function readable(file) {
     }
 }
 
+// Each read of a File costs a FileReaderSync call, far dearer than a system
+// call, and a crafted image asks for hundreds of thousands of small reads. So
+// reads go through whole blocks of the file, the last few kept: memory stays
+// bounded whatever the file's size, and only the blocks touched are read.
+const BLOCK_SIZE = 64 * 1024;
+const BLOCKS_KEPT = 64;
+
+function cachedReads(workerfs) {
+    const blocks = new Map();
+    const block = (file, index) => {
+        let bytes = blocks.get(index);
+        if (bytes) {
+            // Most recently used last, so that the first is the one to drop.
+            blocks.delete(index);
+        } else {
+            const start = index * BLOCK_SIZE;
+            bytes = new Uint8Array(workerfs.reader.readAsArrayBuffer(
+                file.slice(start, start + BLOCK_SIZE)));
+            if (blocks.size >= BLOCKS_KEPT) {
+                blocks.delete(blocks.keys().next().value);
+            }
+        }
+        blocks.set(index, bytes);
+        return bytes;
+    };
+    workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
+        const file = stream.node.contents;
+        const end = Math.min(position + length, file.size);
+        let at = position;
+        while (at < end) {
+            const bytes = block(file, Math.floor(at / BLOCK_SIZE));
+            const from = at % BLOCK_SIZE;
+            const count = Math.min(end - at, bytes.length - from);
+            buffer.set(bytes.subarray(from, from + count), offset + (at - position));
+            at += count;
+        }
+        return Math.max(0, end - position);
+    };
+}
+
 // The image as the tool's path: the File itself, mounted so that each read is
 // a slice of it, or the bytes the page read for the worker.
 function mountImage(tool, { file, bytes }) {
@@ -27,7 +67,9 @@ function mountImage(tool, { file, bytes }) {
     if (bytes) {
         tool.FS.writeFile(`${IMAGE_DIR}/${file.name}`, new Uint8Array(bytes));
     } else {
-        tool.FS.mount(tool.FS.filesystems.WORKERFS, { files: [file] }, IMAGE_DIR);
+        const workerfs = tool.FS.filesystems.WORKERFS;
+        tool.FS.mount(workerfs, { files: [file] }, IMAGE_DIR);
+        cachedReads(workerfs);
     }
     return `${IMAGE_DIR}/${file.name}`;
 }
