@@ -368,7 +368,8 @@ for (const engine of engines) {
                 const page = await openPage(browser, server.url,
                     { hooks: { spinOn: 'busy.d88' } });
                 const busy = imageFiles([{ name: 'busy.d88', bytes: sample.bytes }]);
-                await page.setFiles('#images', [busy.paths[0], pathOf(sample.name)]);
+                await page.setFiles('#images',
+                    [busy.paths[0], pathOf('two sets.d88'), pathOf(sample.name)]);
                 // The tool's lines arrive while the worker is still busy.
                 await page.waitFor(() => document.querySelector('#results pre').textContent
                     .includes('Disk B'));
@@ -392,6 +393,13 @@ for (const engine of engines) {
                 assert.equal(await page.evaluate(() => window.clicks), 1);
                 assert.equal((await readResult(page, 0)).busyHistory.at(-1), 'true',
                     'the run was still going');
+                assert.deepEqual(await axeViolations(page), [], 'axe-core while it runs');
+
+                // An image still waiting is cancelled before it starts.
+                await page.click('#results > section:nth-child(2) .cancel');
+                const waiting = await readResult(page, 1);
+                assert.equal(waiting.status, 'Cancelled before it ran; no file was cut.');
+                assert.deepEqual(waiting.busyHistory, ['true', 'false']);
 
                 const cancelled = Date.now();
                 await page.click('#results .cancel');
@@ -403,10 +411,13 @@ for (const engine of engines) {
                 const seen = await readResult(page, 0);
                 assert.equal(seen.status, 'Cancelled: the run was stopped, and no file was kept.');
                 assert.deepEqual(seen.links, []);
-                await finishedResults(page, 2);
-                await checkResult(page, 1, sample, natives.get(sample.name));
+                await finishedResults(page, 3);
+                await checkResult(page, 2, sample, natives.get(sample.name));
                 assert.deepEqual((await page.evaluate(() => window.announced))
-                    .map(({ text }) => text), ['busy.d88: cancelled', 'sample.d88: 13 files cut']);
+                    .map(({ text }) => text), ['two sets.d88: cancelled', 'busy.d88: cancelled',
+                    'sample.d88: 13 files cut']);
+                assert.equal((await page.evaluate(() => window.toolRuns)).length, 2,
+                    'the image cancelled while waiting never ran');
                 busy.remove();
                 await page.close();
             });
