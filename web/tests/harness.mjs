@@ -296,6 +296,8 @@ async function launchWebKit({ dark }) {
     }
     return {
         engine: 'webkit',
+        // The driver starts each MiniBrowser, so its processes are the driver's.
+        pid: driverProcess.pid,
         async newPage({ width = 1000, height = 800 } = {}) {
             const driver = await new Builder().usingServer(server).withCapabilities({
                 browserName: 'MiniBrowser',
@@ -335,6 +337,7 @@ export async function launchBrowser(engine, { dark = false } = {}) {
     return {
         engine,
         browser,
+        pid: browser.process().pid,
         async newPage({ width = 1000, height = 800, isMobile = false } = {}) {
             const context = await browser.createBrowserContext();
             const page = await context.newPage();

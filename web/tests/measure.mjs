@@ -5,9 +5,9 @@
 // - during the hostile image's run: the main thread's longest stall (a 10 ms
 //   timer's largest gap), a script call's and a click's answer, and the time
 //   from Cancel to the cancelled result;
-// - in Chromium, the memory of the whole browser (the proportional set size
-//   of all its processes) after cutting the B+A image, and after cutting a
-//   1.5 GB file that is that image followed by zeros, with both times.
+// - the memory of the whole browser (the proportional set size of all its
+//   processes) after cutting the B+A image, and after cutting a 1.5 GB file
+//   that is that image followed by zeros, with both times.
 //
 //   node web/tests/measure.mjs            (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
@@ -143,8 +143,8 @@ function treePss(pid) {
     return total;
 }
 
-async function memoryAfter(url, path) {
-    const browser = await launchBrowser('chromium');
+async function memoryAfter(engine, url, path) {
+    const browser = await launchBrowser(engine);
     try {
         const { time } = await timeToResult(browser, url, path);
         // The result stays on the page while the memory is read.
@@ -153,7 +153,7 @@ async function memoryAfter(url, path) {
         await page.setFiles('#images', [path]);
         await page.waitFor(() => document.querySelector('[aria-busy="false"]') !== null);
         await new Promise((resolve) => setTimeout(resolve, 500));
-        return { time, pss: treePss(browser.browser.process().pid) };
+        return { time, pss: treePss(browser.pid) };
     } finally {
         await browser.close();
     }
@@ -202,10 +202,10 @@ try {
             await browser.close();
         }
     }
-    if (engines.includes('chromium')) {
-        const small = await memoryAfter(server.url, ba.paths[0]);
-        const big = await memoryAfter(server.url, large.paths[0]);
-        console.log('chromium: the whole browser\'s memory (PSS) after the result, fresh browser');
+    for (const engine of engines) {
+        const small = await memoryAfter(engine, server.url, ba.paths[0]);
+        const big = await memoryAfter(engine, server.url, large.paths[0]);
+        console.log(`${engine}: the whole browser's memory (PSS) after the result, fresh browser`);
         console.log(`  B+A image (${kib(size(ba.paths[0]))})  ${mib(small.pss)}, `
             + `result in ${ms(small.time)}`);
         console.log(`  B+A then zeros (${mib(size(large.paths[0]))})  ${mib(big.pss)}, `
