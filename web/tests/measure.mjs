@@ -89,7 +89,7 @@ async function timeToResult(browser, url, path) {
     }
 }
 
-// The hostile image: while it runs, a script call and a click are answered;
+// A long crafted run: while it runs, a script call and a click are answered;
 // then Cancel ends it.
 async function hostileRun(browser, url, path) {
     const page = await browser.newPage();
@@ -171,6 +171,9 @@ function mkimage(kind, name) {
 const sample = imageFiles([{ name: 'sample.d88', bytes: sampleImage() }]);
 const ba = mkimage('--ba', 'ba.d88');
 const hostile = mkimage('--hostile', 'hostile.d88');
+// The slowest crafted image: each of its tracks walks tens of thousands of
+// records of its own, long enough a run to click and cancel in.
+const ownStarts = mkimage('--own-starts', 'own-starts.d88');
 // The B+A image, then zeros to 1.5 GB: sparse, so it costs no disk.
 const large = imageFiles([{ name: 'large.d88', bytes: readFileSync(ba.paths[0]) }]);
 truncateSync(large.paths[0], 1536 * 1024 * 1024);
@@ -191,8 +194,8 @@ try {
             }
             const run = await timeToResult(browser, server.url, hostile.paths[0]);
             console.log(`  hostile  ${ms(run.time)} (${ms(run.stall)}), one run`);
-            const during = await hostileRun(browser, server.url, hostile.paths[0]);
-            console.log(`  during the hostile run: a script call answered in ${ms(during.script)},`
+            const during = await hostileRun(browser, server.url, ownStarts.paths[0]);
+            console.log(`  during a crafted run (own starts): a script call answered in ${ms(during.script)},`
                 + ` a click in ${ms(during.click)} (driver round trips included; the click's `
                 + `input delay in the page ${ms(during.delay)}; run still `
                 + `busy: ${during.busy}); Cancel to the cancelled result `
