@@ -61,8 +61,7 @@ echo "$build/compile_commands.json"
 # --- clang-tidy --------------------------------------------------------------
 # Headers are checked through the files that include them (HeaderFilterRegex).
 section "clang-tidy on ${tidy_dirs[*]}"
-# The Windows sides do not compile against this system's headers.
-mapfile -t tidy_files < <(sources "${tidy_dirs[@]}" | grep '\.cpp$' | grep -v '_windows\.cpp$')
+mapfile -t tidy_files < <(sources "${tidy_dirs[@]}" | grep '\.cpp$')
 tidy_log=$build/clang-tidy.log
 printf '%s\n' "${tidy_files[@]}" | grep -v '_windows\.cpp$' |
     xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log" 2>&1 || true

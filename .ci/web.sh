@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The browser page: builds it with Emscripten, runs its tests in headless
-# Chromium against the native build, checks that a .deb can carry it, and
-# prints its size and speed. Run from anywhere:
+# The browser page: builds it with Emscripten, runs its tests in Chromium,
+# Firefox ESR and WebKitGTK against the native build, checks that a .deb can
+# carry it, and prints its size, speed and memory. Run from anywhere:
 #   bash .ci/web.sh
 set -euo pipefail
 
@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 section "Tools"
-packages=(cmake make g++ emscripten chromium fonts-noto-cjk)
+# WebKitGTK needs a display: xvfb-run gives it one (xauth is its helper).
+packages=(cmake make g++ emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth
+    fonts-noto-cjk)
 # Node.js may come from elsewhere than Debian, with npm inside it; Debian's
 # npm would then clash with it.
 command -v node >/dev/null || packages+=(nodejs)
@@ -22,17 +24,21 @@ done
 if ((${#missing[@]})); then
     apt_install "${missing[@]}"
 fi
-echo "node $(node --version), npm $(npm --version), $(chromium --version 2>/dev/null)"
-(cd web && npm ci --no-audit --no-fund)
+echo "node $(node --version), npm $(npm --version)"
+echo "$(chromium --version 2>/dev/null); $(firefox-esr --version 2>/dev/null);" \
+    "webkit2gtk-driver $(dpkg-query -W -f='${Version}' webkit2gtk-driver)"
+# The browsers are Debian's; npm brings none.
+(cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 
 section "Build: the native tool and mksample, then the page"
 cmake --preset default >/dev/null
-cmake --build build --target d88cut mksample
+cmake --build build -j6 --target d88cut mksample mkimage64
 cmake --workflow --preset web
 
-section "Tests in headless Chromium"
+section "Tests in Chromium, Firefox and WebKit"
 status=0
-node --test --test-reporter=tap web/tests/page.test.mjs >build-web/test.log 2>&1 || status=$?
+xvfb-run -a node --test --test-reporter=tap web/tests/page.test.mjs >build-web/test.log 2>&1 ||
+    status=$?
 cat build-web/test.log
 
 section "The page in a .deb"
@@ -54,8 +60,8 @@ else
     status=1
 fi
 
-section "Size and speed"
-node web/tests/measure.mjs || status=1
+section "Size, speed and memory"
+xvfb-run -a node web/tests/measure.mjs || status=1
 
 section "Summary"
 grep -E '^# (tests|pass|fail)' build-web/test.log || status=1

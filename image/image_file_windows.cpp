@@ -5,9 +5,10 @@
 
 namespace {
 
+// The handle lives in the integer that the platform-neutral header declares.
 HANDLE handleOf(NativeFile file)
 {
-    return reinterpret_cast<HANDLE>(file);
+    return reinterpret_cast<HANDLE>(file); // NOLINT(performance-no-int-to-ptr)
 }
 
 } // namespace
@@ -22,7 +23,7 @@ NativeFile openImageFile(const char* path)
     // that its identity, not a sharing error, tells the tool what it is.
     // Overlapped, each read names its position and moves no file pointer:
     // one system call a read, where a synchronous handle adds a seek.
-    const HANDLE h =
+    HANDLE h =
         CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -52,9 +53,9 @@ int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t c
     at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
     const DWORD want = count > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(count);
     DWORD got = 0;
-    const HANDLE h = handleOf(file);
-    if (!ReadFile(h, dest, want, &got, &at) &&
-        (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(h, &at, &got, TRUE))) {
+    HANDLE h = handleOf(file);
+    if (ReadFile(h, dest, want, &got, &at) == FALSE &&
+        (GetLastError() != ERROR_IO_PENDING || GetOverlappedResult(h, &at, &got, TRUE) == FALSE)) {
         const DWORD code = GetLastError();
         if (code == ERROR_HANDLE_EOF) {
             return 0;
@@ -71,7 +72,7 @@ FileIdentity identifyFile(NativeFile file)
     // The 128-bit file ID where the file system has one (ReFS needs it);
     // otherwise the 64-bit file index.
     FILE_ID_INFO info{};
-    if (GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &info, sizeof info)) {
+    if (GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &info, sizeof info) != FALSE) {
         id.volume = info.VolumeSerialNumber;
         uint64_t high = 0;
         uint64_t low = 0;
@@ -85,7 +86,7 @@ FileIdentity identifyFile(NativeFile file)
         return id;
     }
     BY_HANDLE_FILE_INFORMATION byHandle{};
-    if (GetFileInformationByHandle(handleOf(file), &byHandle)) {
+    if (GetFileInformationByHandle(handleOf(file), &byHandle) != FALSE) {
         id.volume = byHandle.dwVolumeSerialNumber;
         id.indexLow = static_cast<uint64_t>(byHandle.nFileIndexHigh) << 32 | byHandle.nFileIndexLow;
         id.known = true;

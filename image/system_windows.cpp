@@ -60,7 +60,7 @@ const wchar_t* widePath(const char* path, wchar_t* out, size_t capacity)
     if (capacity <= prefix) {
         return nullptr;
     }
-    const DWORD room = static_cast<DWORD>(capacity - prefix);
+    const auto room = static_cast<DWORD>(capacity - prefix);
     wchar_t* const body = out + prefix;
     const DWORD full = GetFullPathNameW(unc ? typed + 2 : typed, room, body, nullptr);
     if (full == 0 || full >= room) {

@@ -6,9 +6,10 @@
 
 namespace {
 
+// The handle lives in the integer that the platform-neutral header declares.
 HANDLE handleOf(NativeFile file)
 {
-    return reinterpret_cast<HANDLE>(file);
+    return reinterpret_cast<HANDLE>(file); // NOLINT(performance-no-int-to-ptr)
 }
 
 const wchar_t* wideName(const char* name)
@@ -28,8 +29,8 @@ NativeFile openOutputFile(const char* name, int* error)
     }
     // OPEN_ALWAYS, not CREATE_ALWAYS: the file may be the image, which only
     // its identity tells.
-    const HANDLE h = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *error = errnoFromWindowsError(GetLastError());
         return NO_FILE;
@@ -39,16 +40,16 @@ NativeFile openOutputFile(const char* name, int* error)
 
 bool replaceOutputFile(NativeFile file, const uint8_t* bytes, size_t size, int* error)
 {
-    const HANDLE h = handleOf(file);
+    HANDLE h = handleOf(file);
     // Freshly opened, the file pointer stands at 0: SetEndOfFile empties it.
-    if (!SetEndOfFile(h)) {
+    if (SetEndOfFile(h) == FALSE) {
         *error = errnoFromWindowsError(GetLastError());
         return false;
     }
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD wrote = 0;
-        if (!WriteFile(h, bytes, chunk, &wrote, nullptr)) {
+        if (WriteFile(h, bytes, chunk, &wrote, nullptr) == FALSE) {
             *error = errnoFromWindowsError(GetLastError());
             return false;
         }
@@ -60,7 +61,7 @@ bool replaceOutputFile(NativeFile file, const uint8_t* bytes, size_t size, int* 
 
 bool closeOutputFile(NativeFile file, int* error)
 {
-    if (!CloseHandle(handleOf(file))) {
+    if (CloseHandle(handleOf(file)) == FALSE) {
         *error = errnoFromWindowsError(GetLastError());
         return false;
     }
@@ -75,8 +76,8 @@ bool namesFile(const char* name, const FileIdentity& identity)
     }
     // No access asked: attributes can be read from a file that cannot be
     // written, and a directory opens with backup semantics.
-    const HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -88,5 +89,5 @@ bool namesFile(const char* name, const FileIdentity& identity)
 bool removeOutputFile(const char* name)
 {
     const wchar_t* wide = wideName(name);
-    return wide != nullptr && DeleteFileW(wide);
+    return wide != nullptr && DeleteFileW(wide) != FALSE;
 }

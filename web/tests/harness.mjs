@@ -1,14 +1,16 @@
 // What the browser tests and the measurement share: where the builds are, the
 // images given to the page, the command-line tool's run on the same image, a
-// static server for the site and a headless browser.
-import { spawnSync } from 'node:child_process';
+// static server for the site and the three browser engines.
+import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync,
     rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
+import { Builder, By, Key } from 'selenium-webdriver';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 // The native preset's build (cmake --preset default) and the web preset's.
@@ -62,6 +64,17 @@ function withoutSignatures(image, count) {
     return patched;
 }
 
+// A file that begins as a PNG does and is longer than a disk header: the
+// reader finds disks in it, but none with the sector the tool reads.
+function pictureLike() {
+    const bytes = Buffer.alloc(4096);
+    Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex').copy(bytes);
+    for (let i = 16; i < bytes.length; ++i) {
+        bytes[i] = (i * 151 + 7) & 0xff;
+    }
+    return bytes;
+}
+
 // The images given to the page, each with what it shows about the page and,
 // where the tool cuts files from it, the name of the zip the page offers.
 export function imageCases() {
@@ -80,6 +93,7 @@ export function imageCases() {
         { name: 'readme.txt', bytes: Buffer.from('Not a disk image, only text.\n'),
             about: 'not an image' },
         { name: 'empty.d88', bytes: Buffer.alloc(0), about: 'an empty file' },
+        { name: 'picture.png', bytes: pictureLike(), about: 'a PNG, longer than a disk header' },
         { name: 'padded.d88', bytes: Buffer.concat([sample, Buffer.alloc(24 << 20)]),
             zip: 'padded.zip',
             about: 'the sample and 24 MiB of zero bytes after it' },
@@ -135,13 +149,225 @@ export async function serveSite() {
         close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// Debian's Chromium; playwright-core brings no browser of its own. As root,
-// Chromium refuses to start with its sandbox.
-export function launchBrowser() {
-    return chromium.launch({
-        executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-        args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+// The three engines, each as Debian installs it: Chromium and Firefox ESR
+// driven by puppeteer-core (CDP and WebDriver BiDi), WebKitGTK's MiniBrowser
+// through WebKitWebDriver and selenium-webdriver. D88CUT_ENGINES picks some.
+export const engines = (process.env.D88CUT_ENGINES ?? 'chromium,firefox,webkit').split(',');
+
+// No engine may reach the network: these turn off what would call home.
+const chromiumArgs = ['--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run', '--disable-quic', '--disable-breakpad',
+    '--disable-features=Translate,OptimizationHints,MediaRouter'];
+const firefoxPrefs = {
+    'network.captive-portal-service.enabled': false,
+    'network.connectivity-service.enabled': false,
+    'browser.safebrowsing.malware.enabled': false,
+    'browser.safebrowsing.phishing.enabled': false,
+    'app.update.enabled': false,
+    'datareporting.policy.dataSubmissionEnabled': false,
+    'toolkit.telemetry.enabled': false,
+    'network.dns.disablePrefetch': true,
+    'network.prefetch-next': false,
+};
+const miniBrowser = process.env.MINIBROWSER
+    ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// A page of one engine, with the few things the tests ask of it.
+class PuppeteerPage {
+    constructor(page, context, problems) {
+        this.page = page;
+        this.context = context;
+        this.problems = problems;
+    }
+
+    async goto(url) {
+        await this.page.goto(url);
+    }
+
+    evaluate(fn, ...args) {
+        return this.page.evaluate(fn, ...args);
+    }
+
+    // A script's text, run by the driver: not subject to the page's policy.
+    async runScript(source) {
+        await this.page.evaluate(source);
+    }
+
+    async waitFor(fn, ...args) {
+        await this.page.waitForFunction(fn, { timeout: 0, polling: 50 }, ...args);
+    }
+
+    async setFiles(selector, paths) {
+        await (await this.page.$(selector)).uploadFile(...paths);
+    }
+
+    async click(selector) {
+        await this.page.click(selector);
+    }
+
+    async pressTab() {
+        await this.page.keyboard.press('Tab');
+    }
+
+    screenshot(path) {
+        return this.page.screenshot({ path, fullPage: true });
+    }
+
+    close() {
+        return this.context.close();
+    }
+}
+
+class SeleniumPage {
+    constructor(driver) {
+        this.driver = driver;
+        // WebKitWebDriver gives no console log.
+        this.problems = [];
+    }
+
+    async goto(url) {
+        await this.driver.get(url);
+    }
+
+    evaluate(fn, ...args) {
+        return this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+    }
+
+    async runScript(source) {
+        await this.driver.executeScript(source);
+    }
+
+    async waitFor(fn, ...args) {
+        while (!(await this.evaluate(fn, ...args))) {
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+    }
+
+    async setFiles(selector, paths) {
+        await this.driver.findElement(By.css(selector)).sendKeys(paths.join('\n'));
+    }
+
+    async click(selector) {
+        await this.driver.findElement(By.css(selector)).click();
+    }
+
+    async pressTab() {
+        await this.driver.actions().sendKeys(Key.TAB).perform();
+    }
+
+    async screenshot(path) {
+        writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    }
+
+    close() {
+        return this.driver.quit();
+    }
+}
+
+async function freePort() {
+    const server = createNetServer();
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const { port } = server.address();
+    await new Promise((resolve) => server.close(resolve));
+    return port;
+}
+
+// WebKitWebDriver starts one MiniBrowser per session, so each page is a
+// session of its own. It runs under xvfb-run: WebKitGTK needs a display.
+async function launchWebKit({ dark }) {
+    const port = await freePort();
+    const env = { ...process.env };
+    if (dark) {
+        env.GTK_THEME = 'Adwaita:dark';
+    }
+    const driverProcess = spawn(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
+        [`--port=${port}`], { stdio: 'ignore', env });
+    const server = `http://127.0.0.1:${port}`;
+    for (let tries = 0; ; ++tries) {
+        try {
+            await fetch(`${server}/status`);
+            break;
+        } catch (error) {
+            if (tries > 100) {
+                throw error;
+            }
+            await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+    }
+    return {
+        engine: 'webkit',
+        // The driver starts each MiniBrowser, so its processes are the driver's.
+        pid: driverProcess.pid,
+        async newPage({ width = 1000, height = 800 } = {}) {
+            const driver = await new Builder().usingServer(server).withCapabilities({
+                browserName: 'MiniBrowser',
+                'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+            }).build();
+            await driver.manage().window().setRect({ width, height });
+            return new SeleniumPage(driver);
+        },
+        async close() {
+            driverProcess.kill();
+        },
+    };
+}
+
+// Chromium as root refuses to start with its sandbox.
+export async function launchBrowser(engine, { dark = false } = {}) {
+    if (engine === 'webkit') {
+        return launchWebKit({ dark });
+    }
+    const browser = engine === 'chromium'
+        ? await puppeteer.launch({
+            browser: 'chrome',
+            executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+            headless: true,
+            args: [...chromiumArgs, ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+        })
+        : await puppeteer.launch({
+            browser: 'firefox',
+            executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
+            headless: true,
+            extraPrefsFirefox: {
+                ...firefoxPrefs,
+                // 0 asks pages for the dark scheme, 1 for the light one.
+                'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1,
+            },
+        });
+    return {
+        engine,
+        browser,
+        pid: browser.process().pid,
+        async newPage({ width = 1000, height = 800, isMobile = false } = {}) {
+            const context = await browser.createBrowserContext();
+            const page = await context.newPage();
+            const problems = [];
+            page.on('console', (message) => {
+                if (message.type() === 'error' || message.type() === 'warn') {
+                    problems.push(message.text());
+                }
+            });
+            page.on('pageerror', (error) => problems.push(error.message));
+            await page.setViewport({ width, height, isMobile });
+            if (engine === 'chromium') {
+                await page.emulateMediaFeatures([
+                    { name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }]);
+            }
+            return new PuppeteerPage(page, context, problems);
+        },
+        close: () => browser.close(),
+    };
+}
+
+// Writes images into a new temporary folder, as files a picker can choose.
+export function imageFiles(images) {
+    const dir = mkdtempSync(join(tmpdir(), 'd88cut-web-'));
+    const paths = images.map(({ name, bytes }) => {
+        const path = join(dir, name);
+        writeFileSync(path, bytes);
+        return path;
     });
+    return { paths, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
 export const median = (values) => {
