@@ -3,8 +3,8 @@
 // The tool tests run the native d88cut, or a Windows d88cut.exe under Wine
 // when the environment names both:
 //
-//   D88CUT_TEST_EXE=d88cut.exe  the tool to run in place of the built one
-//   D88CUT_TEST_WINE=wine64      the Wine loader that runs it
+//   D88CUT_TEST_EXE   the absolute path of the tool to run in place of the built one
+//   D88CUT_TEST_WINE  the Wine loader that runs it, when it is a d88cut.exe
 //
 // WINEPREFIX must name a prefix already made with "wineboot --init": a first
 // start would report its setup on stderr, in every test at once.
