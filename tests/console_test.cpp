@@ -4,6 +4,7 @@
 #include "console.h"
 #include "image_builder.h"
 #include "temp_dir.h"
+#include "tool_output.h"
 
 #include <gtest/gtest.h>
 
@@ -118,11 +119,12 @@ PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::st
     return run;
 }
 
-std::string cuttingLines(const std::string& lineEnd)
+// A terminal ends each line with CR LF.
+std::string onTerminal(const std::string& text)
 {
-    std::string out = "cutting ... PROG" + lineEnd;
-    for (const char* k : {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"}) {
-        out += std::string("cutting ... MUS") + k + lineEnd;
+    std::string out;
+    for (const char c : text) {
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     return out;
 }
@@ -153,8 +155,8 @@ TEST_F(TerminalTest, UnicodeTerminalShowsTheMessagesAsText)
         // Each line reaches the terminal when it is written.
         {"disks A and B",
          {productDisk('A', 74), productDisk('B')},
-         "Disk A" + RECOGNISED_UTF8 + "\r\n" + cuttingLines("\r\n") + "Disk B" + RECOGNISED_UTF8 +
-             "\r\n",
+         "Disk A" + RECOGNISED_UTF8 + "\r\n" + onTerminal(cuttingLines()) + "Disk B" +
+             RECOGNISED_UTF8 + "\r\n",
          0},
         // The letter is part of the line: a half-width katakana byte is text too.
         {"katakana letter", {productDisk(0xB1)}, "Disk \xEF\xBD\xB1" + RECOGNISED_UTF8 + "\r\n", 0},
@@ -186,7 +188,7 @@ TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)
     const PtyRun run =
         runOnPty(work.path(), "C.UTF-8",
                  image(buildImage({productDisk('A', 74), productDisk('B')})), errPath);
-    EXPECT_EQ(run.terminal, cuttingLines("\r\n"));
+    EXPECT_EQ(run.terminal, onTerminal(cuttingLines()));
     EXPECT_EQ(run.err, "Disk A" + RECOGNISED_SJIS + "\nDisk B" + RECOGNISED_SJIS + "\n");
     EXPECT_EQ(run.status, 0);
 

@@ -48,6 +48,7 @@ FileIdentity imageIdentity;
 
 // A failure of the system (a read, a write) makes the run end with status 1.
 bool failed = false;
+int standardOutputError = 0;
 bool readErrorReported = false;
 
 void reportWriteError(const char* fileName, int error)
@@ -74,6 +75,15 @@ void reportIsTheImage(const char* fileName)
     failed = true;
 }
 
+// A C library that writes each line at once (msvcrt does, to a file) fails
+// there, not at the flush: the reason is kept from the first failure.
+void noteStandardOutputError()
+{
+    if (standardOutputError == 0 && std::ferror(stdout) != 0) {
+        standardOutputError = errno;
+    }
+}
+
 bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                  int32_t skip, int32_t length)
 {
@@ -83,6 +93,7 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
         return false;
     }
     std::printf("cutting ... %s\n", fileName);
+    noteStandardOutputError();
 
     // A run that ended early writes only what it read, never the stale bytes
     // that earlier reads left behind it in the buffer.
@@ -155,8 +166,12 @@ bool isRecognised(int32_t got)
 void finishStandardOutput()
 {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno != 0 ? errno : EIO;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed && standardOutputError == 0) {
+        standardOutputError = errno;
+    }
+    if (!flushed || std::ferror(stdout) != 0) {
+        const int error = standardOutputError != 0 ? standardOutputError : EIO;
         std::fprintf(stderr, "cannot write standard output: %s\n", std::strerror(error));
         failed = true;
     }
@@ -166,6 +181,10 @@ void finishStandardOutput()
 
 int toolMain(int argc, char* argv[])
 {
+    // Messages go out as they are written, in order with the files, as the C
+    // standard means standard error to; some C libraries buffer it when it
+    // is a file or a pipe.
+    (void)std::setvbuf(stderr, nullptr, _IONBF, 0);
     console::holdExplorerWindowAtExit();
     // Some systems start a program without a name, or with an empty one.
     const char* program =
@@ -173,11 +192,13 @@ int toolMain(int argc, char* argv[])
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
                       console::isPlatformHelpSwitch(argv[1]))) {
         std::printf(HELP_TEXT, program, program);
+        noteStandardOutputError();
         finishStandardOutput();
         return failed ? 1 : 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("d88cut " D88CUT_VERSION);
+        noteStandardOutputError();
         finishStandardOutput();
         return failed ? 1 : 0;
     }
