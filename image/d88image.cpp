@@ -43,6 +43,15 @@ uint16_t getLE16(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
+void D88Image::dropSelection()
+{
+    diskBase = -1;
+    curDisk = -1;
+    media = -1;
+    diskSize = 0;
+    name[0] = '\0';
+}
+
 bool D88Image::open(const char* path)
 {
     // A second open on a reader that holds an image closes the first one.
@@ -59,10 +68,7 @@ bool D88Image::open(const char* path)
         return false;
     }
     // Nothing of an earlier image's disk may be read at this file's offsets.
-    diskBase = -1;
-    diskSize = 0;
-    media = -1;
-    name[0] = '\0';
+    dropSelection();
     std::fill(std::begin(trackPos), std::end(trackPos), 0);
     forgetWalk();
 
@@ -88,11 +94,7 @@ bool D88Image::selectDisk(int32_t i)
     if (!stream.isOpen()) {
         return false;
     }
-    diskBase = -1;
-    curDisk = -1;
-    media = -1;
-    diskSize = 0;
-    name[0] = '\0';
+    dropSelection();
     if (i < 0 || i >= numDisks) {
         return false;
     }

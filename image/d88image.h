@@ -129,6 +129,8 @@ private:
     };
     // NOLINTEND(cppcoreguidelines-pro-type-member-init)
 
+    // No disk selected: its fields say so. The track table is left as it is.
+    void dropSelection();
     int64_t trackStart(int32_t track) const;
     void forgetWalk() { walk.start = -1; }
     void startWalk(int64_t start);
