@@ -14,6 +14,11 @@ namespace console {
 // bytes, as does any stream where the conversion fails.
 void writeMessage(std::FILE* stream, const char* bytes, size_t length);
 
+// Writes text given as UTF-8, such as a line that names a path as the user
+// typed it: a Windows console gets it as text; everywhere else, a POSIX
+// terminal included, the bytes go as they are.
+void writeText(std::FILE* stream, const char* text, size_t length);
+
 // True for the help switch of the platform's own convention beyond -h and
 // --help: /? on Windows, none elsewhere.
 bool isPlatformHelpSwitch(const char* argument);

@@ -91,6 +91,11 @@ void writeMessage(std::FILE* stream, const char* bytes, size_t length)
     writeBytes(stream, bytes, length);
 }
 
+void writeText(std::FILE* stream, const char* text, size_t length)
+{
+    writeBytes(stream, text, length);
+}
+
 bool isPlatformHelpSwitch(const char* /*argument*/)
 {
     return false;

@@ -19,6 +19,8 @@ namespace {
 constexpr UINT SHIFT_JIS_CODE_PAGE = 932;
 // Room for the longest message, each line feed doubled into CR LF.
 constexpr int TEXT_CAPACITY = 256;
+// Room for a line that names a path of the longest kind, twice over.
+constexpr int LINE_CAPACITY = 2 * 32768 + 256;
 
 HANDLE consoleOf(std::FILE* stream)
 {
@@ -32,34 +34,58 @@ HANDLE consoleOf(std::FILE* stream)
     return console;
 }
 
-bool writeText(HANDLE console, const wchar_t* text, size_t length)
+bool writeConsole(HANDLE console, const wchar_t* text, size_t length)
 {
     DWORD written = 0;
     return ::WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr) != 0 &&
            written == length;
 }
 
-// The message as UTF-16 with CR LF line ends, as the text stream would have
-// written them; false for bytes that are not Shift_JIS.
-bool toText(const char* bytes, size_t length, wchar_t* text, size_t& textLength)
+// The bytes of a code page as UTF-16 with CR LF line ends, as the text
+// stream would have written them, in place in text; false for bytes that are
+// not of that code page, or that do not fit.
+bool toText(UINT codePage, const char* bytes, size_t length, wchar_t* text, int capacity,
+            size_t& textLength)
 {
-    wchar_t wide[TEXT_CAPACITY];
-    const int count = ::MultiByteToWideChar(SHIFT_JIS_CODE_PAGE, MB_ERR_INVALID_CHARS, bytes,
-                                            static_cast<int>(length), wide, TEXT_CAPACITY);
+    const int count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes,
+                                            static_cast<int>(length), text, capacity);
     if (count <= 0) {
         return false;
     }
-    textLength = 0;
+    int lineFeeds = 0;
     for (int i = 0; i < count; ++i) {
-        if (textLength + 2 > static_cast<size_t>(TEXT_CAPACITY)) {
-            return false;
+        lineFeeds += text[i] == L'\n' ? 1 : 0;
+    }
+    if (count + lineFeeds > capacity) {
+        return false;
+    }
+    // From the end, so that each character moves only once.
+    textLength = static_cast<size_t>(count + lineFeeds);
+    for (int from = count - 1, to = count + lineFeeds - 1; from >= 0; --from) {
+        text[to--] = text[from];
+        if (text[from] == L'\n') {
+            text[to--] = L'\r';
         }
-        if (wide[i] == L'\n') {
-            text[textLength++] = L'\r';
-        }
-        text[textLength++] = wide[i];
     }
     return true;
+}
+
+// Writes bytes of a code page to a console as text, or as bytes to anything
+// else or where they do not convert.
+void writeInCodePage(std::FILE* stream, UINT codePage, const char* bytes, size_t length,
+                     wchar_t* text, int capacity)
+{
+    HANDLE console = consoleOf(stream);
+    size_t textLength = 0;
+    if (console != nullptr && length > 0 &&
+        toText(codePage, bytes, length, text, capacity, textLength)) {
+        // What the stream still holds goes first, to keep the lines in order.
+        (void)std::fflush(stream);
+        if (writeConsole(console, text, textLength)) {
+            return;
+        }
+    }
+    (void)std::fwrite(bytes, 1, length, stream);
 }
 
 // The executable name of the parent process, in ASCII ('?' for any other
@@ -113,11 +139,11 @@ void holdWindow()
         const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 4, folder);
         const wchar_t before[] = L"\r\nOutput folder: ";
         const wchar_t after[] = L"\r\nPress any key to close this window.\r\n";
-        (void)writeText(out, before, std::wcslen(before));
+        (void)writeConsole(out, before, std::wcslen(before));
         if (length > 0 && length < MAX_PATH * 4) {
-            (void)writeText(out, folder, length);
+            (void)writeConsole(out, folder, length);
         }
-        (void)writeText(out, after, std::wcslen(after));
+        (void)writeConsole(out, after, std::wcslen(after));
         ::CloseHandle(out);
     }
     if (in != INVALID_HANDLE_VALUE) {
@@ -139,17 +165,14 @@ void holdWindow()
 
 void writeMessage(std::FILE* stream, const char* bytes, size_t length)
 {
-    HANDLE console = consoleOf(stream);
     wchar_t text[TEXT_CAPACITY];
-    size_t textLength = 0;
-    if (console != nullptr && toText(bytes, length, text, textLength)) {
-        // What the stream still holds goes first, to keep the lines in order.
-        (void)std::fflush(stream);
-        if (writeText(console, text, textLength)) {
-            return;
-        }
-    }
-    (void)std::fwrite(bytes, 1, length, stream);
+    writeInCodePage(stream, SHIFT_JIS_CODE_PAGE, bytes, length, text, TEXT_CAPACITY);
+}
+
+void writeText(std::FILE* stream, const char* text, size_t length)
+{
+    static wchar_t wide[LINE_CAPACITY];
+    writeInCodePage(stream, CP_UTF8, text, length, wide, LINE_CAPACITY);
 }
 
 bool isPlatformHelpSwitch(const char* argument)

@@ -7,6 +7,7 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,8 @@ const char OPEN_FAILED_MESSAGE[] =
 const char RECOGNISED_FORMAT[] =
     "Disk %c \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
+// A line that names a path: room for the longest a Windows command line gives.
+constexpr size_t LINE_CAPACITY = 3 * 32768 + 512;
 
 const char HELP_TEXT[] =
     "Usage: %s IMAGE\n"
@@ -51,6 +54,25 @@ bool failed = false;
 int standardOutputError = 0;
 bool readErrorReported = false;
 
+// A line that names what the user typed (a path, the program's name), formed
+// first so that a console gets it whole as text. One too long for the buffer
+// goes out as bytes.
+[[gnu::format(printf, 2, 3)]] void printNamed(std::FILE* stream, const char* format, ...)
+{
+    static char line[LINE_CAPACITY];
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof line) {
+        console::writeText(stream, line, static_cast<size_t>(length));
+        return;
+    }
+    va_start(arguments, format);
+    (void)std::vfprintf(stream, format, arguments);
+    va_end(arguments);
+}
+
 void reportWriteError(const char* fileName, int error)
 {
     std::fprintf(stderr, "cannot write %s: %s\n", fileName, std::strerror(error));
@@ -64,7 +86,7 @@ void reportReadError()
     if (readErrorReported || image.readError() == 0) {
         return;
     }
-    std::fprintf(stderr, "cannot read %s: %s\n", imagePath, std::strerror(image.readError()));
+    printNamed(stderr, "cannot read %s: %s\n", imagePath, std::strerror(image.readError()));
     readErrorReported = true;
     failed = true;
 }
@@ -191,7 +213,7 @@ int toolMain(int argc, char* argv[])
         argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : DEFAULT_PROGRAM_NAME;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
                       console::isPlatformHelpSwitch(argv[1]))) {
-        std::printf(HELP_TEXT, program, program);
+        printNamed(stdout, HELP_TEXT, program, program);
         noteStandardOutputError();
         finishStandardOutput();
         return failed ? 1 : 0;
@@ -203,7 +225,7 @@ int toolMain(int argc, char* argv[])
         return failed ? 1 : 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s [d88file]\n", program);
+        printNamed(stderr, "Usage: %s [d88file]\n", program);
         return 1;
     }
     imagePath = argv[1];
