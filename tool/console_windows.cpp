@@ -60,7 +60,7 @@ bool toText(UINT codePage, const char* bytes, size_t length, wchar_t* text, int 
         return false;
     }
     // From the end, so that each character moves only once.
-    textLength = static_cast<size_t>(count + lineFeeds);
+    textLength = static_cast<size_t>(count) + static_cast<size_t>(lineFeeds);
     for (int from = count - 1, to = count + lineFeeds - 1; from >= 0; --from) {
         text[to--] = text[from];
         if (text[from] == L'\n') {

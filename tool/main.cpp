@@ -7,7 +7,6 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -57,20 +56,16 @@ bool readErrorReported = false;
 // A line that names what the user typed (a path, the program's name), formed
 // first so that a console gets it whole as text. One too long for the buffer
 // goes out as bytes.
-[[gnu::format(printf, 2, 3)]] void printNamed(std::FILE* stream, const char* format, ...)
+template <typename... Arguments>
+void printNamed(std::FILE* stream, const char* format, Arguments... arguments)
 {
     static char line[LINE_CAPACITY];
-    std::va_list arguments;
-    va_start(arguments, format);
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
+    const int length = std::snprintf(line, sizeof line, format, arguments...);
     if (length >= 0 && static_cast<size_t>(length) < sizeof line) {
         console::writeText(stream, line, static_cast<size_t>(length));
-        return;
+    } else {
+        (void)std::fprintf(stream, format, arguments...);
     }
-    va_start(arguments, format);
-    (void)std::vfprintf(stream, format, arguments);
-    va_end(arguments);
 }
 
 void reportWriteError(const char* fileName, int error)
