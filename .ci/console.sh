@@ -70,16 +70,17 @@ fail()
     failures=$((failures + 1))
 }
 
-# on_pty CASE ARG: runs d88cut.exe ARG in $work/CASE on a pseudo-terminal with
-# LC_ALL=C.UTF-8; keeps the terminal's text as $work/CASE.text and the exit
-# status as $work/CASE.status. Wine's console draws the screen with escape
+# on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
+# $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
+# text as $work/CASE.text and the exit status as $work/CASE.status. Wine's console draws the screen with escape
 # sequences and may move the cursor in place of writing a space; the text is
 # what a person sees, without them and without CRs.
 on_pty()
 {
-    local name=$1 arg=$2 status=0
+    local name=$1 status=0 command="LC_ALL=C.UTF-8 $wine '${PROGRAM:-$exe}'"
+    [ $# -lt 2 ] || command+=" '$2'"
     mkdir -p "$work/$name"
-    (cd "$work/$name" && timeout 120 script -q -e -c "LC_ALL=C.UTF-8 $wine $exe '$arg'" /dev/null) \
+    (cd "$work/$name" && timeout 120 script -q -e -c "$command" /dev/null) \
         </dev/null >"$work/$name.raw" || status=$?
     echo "$status" >"$work/$name.status"
     perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' \
@@ -132,6 +133,13 @@ EOF
 
 on_pty version --version
 echo "d88cut $version" | expect version 0 "--version prints d88cut $version"
+
+# A line that names the program as it was started shows a name in any script.
+mkdir -p "$work/ツール"
+cp "$exe" "$work/ツール/d88cut.exe"
+named_exe="Z:${work//\//\\}\\ツール\\d88cut.exe"
+PROGRAM="$work/ツール/d88cut.exe" on_pty usage-named
+echo "Usage: $named_exe [d88file]" | expect usage-named 1 "the usage line names a folder in Japanese as text"
 
 section "started as Explorer starts it: a console window of its own"
 stand_in=$work/explorer.exe
