@@ -238,14 +238,14 @@ int32_t D88Image::walkOn(uint32_t key)
     }
     uint8_t header[SECTOR_HEADER_SIZE];
     while (walk.records < MAX_WALK_RECORDS) {
-        const int errorBefore = stream.error();
+        const uint64_t failuresBefore = stream.failures();
         const size_t got = stream.seek(pos)
                                ? (farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
                                            : stream.read(header, SECTOR_HEADER_SIZE))
                                : 0;
         if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             // A read that failed may succeed when asked again: keep no end.
-            if (stream.error() != errorBefore) {
+            if (stream.failures() != failuresBefore) {
                 forgetWalk();
                 return -1;
             }

@@ -12,6 +12,7 @@ void ImageStream::close()
     closeImageFile(file);
     file = NO_FILE;
     firstError = 0;
+    failureCount = 0;
     position = 0;
     bufferStart = 0;
     bufferLength = 0;
@@ -36,6 +37,7 @@ size_t ImageStream::readAt(int64_t at, uint8_t* dest, size_t count)
     int code = 0;
     const int64_t got = readImageFileAt(file, at, dest, count, &code);
     if (got < 0) {
+        ++failureCount;
         if (firstError == 0) {
             firstError = code;
         }

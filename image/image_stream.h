@@ -41,6 +41,8 @@ public:
     // The errno-style code of the first read since open that failed with an
     // error rather than at the end of the file; 0 when none did.
     int error() const { return firstError; }
+    // Reads of the file that failed with an error since open.
+    uint64_t failures() const { return failureCount; }
 
     // Forgets what the buffer holds, so the next read goes to the file.
     void drop() { bufferLength = 0; }
@@ -101,6 +103,7 @@ private:
     int64_t bufferStart = 0;
     size_t bufferLength = 0;
     uint64_t fileReadCount = 0;
+    uint64_t failureCount = 0;
     uint8_t buffer[BUFFER_SIZE];
 };
 // NOLINTEND(cppcoreguidelines-pro-type-member-init)
