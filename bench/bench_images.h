@@ -46,52 +46,6 @@ inline d88test::Bytes diskBThenA()
     return d88test::buildImage({b, a});
 }
 
-// The costliest walk an image can ask for within 64 disks: every track entry
-// of every disk points at one shared run of records without data whose
-// sector count (65,535) never stops the walk, followed by the records of
-// tracks 0 to 74 of a disk A. Every lookup steps over all the empty records
-// first, and every disk is recognised and cut.
-constexpr int HOSTILE_EMPTY_RECORDS = 60000;
-constexpr int HOSTILE_LAST_TRACK = 74;
-
-inline d88test::Bytes hostileDisks()
-{
-    constexpr uint32_t SHARED_AT = 0x2B0; // right after disk 0's header
-    d88test::SectorRecord empty;
-    empty.c = empty.h = empty.r = empty.n = 0xFF; // matches no sector asked for
-    empty.sectorCount = 0xFFFF;
-
-    d88test::Disk first;
-    first.name = "HOSTILE";
-    std::vector<d88test::SectorRecord>& records = first.tracks[0];
-    records.assign(HOSTILE_EMPTY_RECORDS, empty);
-    const d88test::Disk real = d88test::productDisk('A', HOSTILE_LAST_TRACK);
-    for (const auto& [track, trackRecords] : real.tracks) {
-        for (d88test::SectorRecord record : trackRecords) {
-            record.sectorCount = static_cast<uint16_t>(trackRecords.size());
-            records.push_back(record);
-        }
-    }
-    for (int t = 0; t < 164; ++t) {
-        first.trackPos[t] = SHARED_AT;
-    }
-    d88test::Bytes image = d88test::buildDisk(first);
-
-    // The other disks are bare headers after it; their entries reach back to
-    // the shared records through the wrap-around of 32-bit offsets.
-    for (int k = 1; k < 64; ++k) {
-        d88test::Disk other;
-        other.name = "HOSTILE";
-        const auto base = static_cast<uint32_t>(image.size());
-        for (int t = 0; t < 164; ++t) {
-            other.trackPos[t] = SHARED_AT - base;
-        }
-        const d88test::Bytes header = d88test::buildDisk(other);
-        image.insert(image.end(), header.begin(), header.end());
-    }
-    return image;
-}
-
 // Crafted images of 64 disks lettered A whose every walk is as long as a walk
 // can be: the track entries lead into one chain of records that match no
 // sector asked for, and the records of tracks 0 to 74 of a disk A follow it,
@@ -99,6 +53,9 @@ inline d88test::Bytes hostileDisks()
 // or sparse (65,535 data bytes each, so that its headers lie a fill apart);
 // every track entry leads to the chain's first record, or each track of each
 // disk to a record of its own.
+// The real records after a chain: those of tracks 0 to 74, all the tool reads.
+constexpr int CHAIN_LAST_TRACK = 74;
+
 struct Chain {
     int records;            // records before the real ones
     uint16_t dataSize;      // of each of them
@@ -120,7 +77,7 @@ inline d88test::Bytes chainDisks(const Chain& chain)
     for (size_t k = 0; k < records.size(); ++k) {
         records[k].sectorCount = chain.countsTwoThenOnes ? (k == 0 ? 2 : 1) : 0xFFFF;
     }
-    const d88test::Disk real = d88test::productDisk('A', HOSTILE_LAST_TRACK);
+    const d88test::Disk real = d88test::productDisk('A', CHAIN_LAST_TRACK);
     for (const auto& [track, trackRecords] : real.tracks) {
         for (d88test::SectorRecord record : trackRecords) {
             record.sectorCount = chain.countsTwoThenOnes ? 1 : 0xFFFF;
@@ -164,8 +121,19 @@ inline d88test::Bytes chainDisks(const Chain& chain)
     return image;
 }
 
+// The costliest walk of the earlier reader: every track entry of every disk
+// points at one shared run of 60,000 records without data whose sector count
+// (65,535) never stops the walk, followed by the records of tracks 0 to 74
+// of a disk A. Every lookup steps over all the empty records first.
+constexpr int HOSTILE_EMPTY_RECORDS = 60000;
+
+inline d88test::Bytes hostileDisks()
+{
+    return chainDisks({HOSTILE_EMPTY_RECORDS, 0, false, false});
+}
+
 // The records a walk can reach, less the 16 x 75 real ones and a margin.
-constexpr int CHAIN_REACH = 65536 - 16 * (HOSTILE_LAST_TRACK + 1) - 64;
+constexpr int CHAIN_REACH = 65536 - 16 * (CHAIN_LAST_TRACK + 1) - 64;
 
 // Counts 2, 1, 1, ...: no count ever ends a walk, only the reach of one.
 inline d88test::Bytes denseChain()
