@@ -1,6 +1,6 @@
 #include "d88image.h"
 #include "open_descriptors.h"
-#include "special_files.h"
+#include "pipe_files.h"
 #include "test_support.h"
 
 #include <cerrno>

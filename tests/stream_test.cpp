@@ -2,7 +2,7 @@
 // of the file at its position, however it falls against the buffer, and go
 // to the file only when the buffer cannot serve it.
 #include "image_stream.h"
-#include "special_files.h"
+#include "pipe_files.h"
 #include "test_support.h"
 
 #include <cstddef>

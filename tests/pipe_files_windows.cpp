@@ -1,4 +1,4 @@
-#include "special_files.h"
+#include "pipe_files.h"
 
 namespace d88test {
 

@@ -1,8 +1,8 @@
 // Files that are not regular files, for the tests of what cannot be an image.
 // POSIX makes them; Windows has no FIFO and no path to a pipe's end, so there
 // each helper says it made nothing.
-#ifndef D88CUT_TESTS_SPECIAL_FILES_H
-#define D88CUT_TESTS_SPECIAL_FILES_H
+#ifndef D88CUT_TESTS_PIPE_FILES_H
+#define D88CUT_TESTS_PIPE_FILES_H
 
 #include "image_builder.h"
 
