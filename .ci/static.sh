@@ -12,9 +12,9 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 build="build-static"
-tidy_dirs=(image tool fuzz)
-cppcheck_dirs=(image tool fuzz)
-format_dirs=(image tool tests fuzz bench)
+tidy_dirs=(image platform tool fuzz)
+cppcheck_dirs=(image platform tool fuzz)
+format_dirs=(image platform tool tests fuzz bench)
 
 
 # --- tools -------------------------------------------------------------------
@@ -70,7 +70,7 @@ printf '%s\n' "${tidy_files[@]}" | grep -v '_windows\.cpp$' |
 mingw_gcc=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-win32 2>/dev/null | head -n 1 || true)
 if [[ -n $mingw_gcc ]]; then
     printf '%s\n' "${tidy_files[@]}" | grep '_windows\.cpp$' |
-        xargs -r -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage \
+        xargs -r -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage -Iplatform \
             -Itool -nostdinc++ -isystem "$mingw_gcc/include/c++" \
             -isystem "$mingw_gcc/include/c++/x86_64-w64-mingw32" >>"$tidy_log" 2>&1 || true
 fi
@@ -84,7 +84,7 @@ results+=("clang-tidy:   ${#tidy_files[@]} files, $tidy_findings findings")
 # --- cppcheck ----------------------------------------------------------------
 section "cppcheck on ${cppcheck_dirs[*]}"
 if cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-    --std=c++17 --language=c++ --quiet --template=gcc -I image -I tests -I fuzz \
+    --std=c++17 --language=c++ --quiet --template=gcc -I image -I platform -I tests -I fuzz \
     "${cppcheck_dirs[@]}" >"$build/cppcheck.log" 2>&1; then
     cppcheck_status=ok
 else

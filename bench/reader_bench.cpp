@@ -4,10 +4,11 @@
 
 #include "d88image.h"
 #include "image_builder.h"
-#include "job.h"
+#include "product.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -87,9 +88,14 @@ BENCHMARK(BM_ReadSectorsProg);
 // table.
 void BM_DiskAJobReads(benchmark::State& state)
 {
-    constexpr int32_t expected = ID_READ_SIZE + PROG_ROW.length + MUSIC_FILES * musicRow(0).length;
+    int32_t expected = ID_READ_SIZE;
+    int32_t longest = 0;
+    for (const CutFile& file : CUT_FILES.files) {
+        expected += file.row.length;
+        longest = std::max(longest, file.row.skip + file.row.length);
+    }
     D88Image image;
-    Bytes dest(static_cast<size_t>(PROG_ROW.length));
+    Bytes dest(static_cast<size_t>(longest));
     if (!openDiskA(image)) {
         fail(state, "the sample did not open");
         return;
@@ -102,9 +108,8 @@ void BM_DiskAJobReads(benchmark::State& state)
         image.selectDisk(0);
         image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
         int32_t got = image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, dest.data(), ID_READ_SIZE);
-        got += readRun(PROG_ROW);
-        for (int32_t k = 0; k < MUSIC_FILES; ++k) {
-            got += readRun(musicRow(k));
+        for (const CutFile& file : CUT_FILES.files) {
+            got += readRun(file.row);
         }
         if (got != expected) {
             fail(state, "the runs of disk A did not read whole");

@@ -8,8 +8,8 @@
 #include "d88image.h"
 #include "fuzz_params.h"
 #include "image_stream.h"
-#include "job.h"
 #include "open_descriptors.h"
+#include "product.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -40,9 +40,9 @@ constexpr int32_t LISTING_CAPACITY = 4096;
 // The tool's extraction table: PROG, then MUS00 to MUS11.
 std::vector<ExtractRow> toolRuns()
 {
-    std::vector<ExtractRow> runs = {PROG_ROW};
-    for (int32_t k = 0; k < MUSIC_FILES; ++k) {
-        runs.push_back(musicRow(k));
+    std::vector<ExtractRow> runs;
+    for (const CutFile& file : CUT_FILES.files) {
+        runs.push_back(file.row);
     }
     return runs;
 }

@@ -13,14 +13,13 @@
 #define D88CUT_FUZZ_FUZZ_PARAMS_H
 
 #include "d88image.h"
+#include "product.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace d88fuzz {
 
-// The tool's sector buffer: every read it makes fits in it.
-constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000;
 constexpr size_t PARAMS_SIZE = 16;
 
 struct FuzzParams {

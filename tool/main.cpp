@@ -3,8 +3,8 @@
 #include "console.h"
 #include "d88image.h"
 #include "entry.h"
-#include "job.h"
 #include "output_file.h"
+#include "product.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,16 +13,6 @@
 
 namespace {
 
-constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000; // 40 cylinders x 2 sides x 16 x 256
-
-// Messages in Shift_JIS, spelled as bytes so that no source or console
-// encoding can change them. "ファイルをオープンできません.\n"
-const char OPEN_FAILED_MESSAGE[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
-    "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
-// "Disk %c を認識しました.\n"; the letter byte goes out raw.
-const char RECOGNISED_FORMAT[] =
-    "Disk %c \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
 // A line that names a path: room for the longest a Windows command line gives.
 constexpr size_t LINE_CAPACITY = 3 * 32768 + 512;
@@ -41,7 +31,6 @@ D88Image image;
 // Never cleared: every read lands at its start and overwrites only what it
 // delivers.
 uint8_t sectorBuffer[SECTOR_BUFFER_SIZE];
-const uint8_t diskSignature[16] = ":borquinPC-88SR";
 NativeFile outFile = NO_FILE;
 // The image as given, for messages, and as the open file, so that no output
 // is written over it whatever names or links lead to it.
@@ -163,12 +152,8 @@ void extractDiskA()
     if (sectorBuffer[0] != LETTER_A) {
         return;
     }
-    extractFile(PROG_NAME, PROG_ROW);
-    char fileName[8];
-    for (int32_t k = 0; k < MUSIC_FILES; ++k) {
-        // "MUS00" to "MUS11" always fit, so the length needs no check.
-        (void)std::snprintf(fileName, sizeof fileName, "MUS%02d", static_cast<int>(k));
-        extractFile(fileName, musicRow(k));
+    for (const CutFile& file : CUT_FILES.files) {
+        extractFile(file.name, file.row);
     }
 }
 

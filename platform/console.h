@@ -1,8 +1,8 @@
 // The console: messages that a person reads in a terminal or a console
 // window, and the window that Explorer opens for the tool. Each platform has
 // its own side (console_posix.cpp, console_windows.cpp).
-#ifndef D88CUT_TOOL_CONSOLE_H
-#define D88CUT_TOOL_CONSOLE_H
+#ifndef D88CUT_PLATFORM_CONSOLE_H
+#define D88CUT_PLATFORM_CONSOLE_H
 
 #include <cstddef>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The image file as the operating system gives it: opened for reading by its
 // path, read at any 64-bit position, and identified. One POSIX and one
 // Windows side; nothing else in the reader touches the system.
-#ifndef D88CUT_IMAGE_IMAGE_FILE_H
-#define D88CUT_IMAGE_IMAGE_FILE_H
+#ifndef D88CUT_PLATFORM_IMAGE_FILE_H
+#define D88CUT_PLATFORM_IMAGE_FILE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,10 @@
 // What every Windows side of the platform layer needs: paths handed over as
 // UTF-8 made wide for the W functions, and the system's error codes made the
 // errno values whose text the C library gives.
-#ifndef D88CUT_IMAGE_SYSTEM_WINDOWS_H
-#define D88CUT_IMAGE_SYSTEM_WINDOWS_H
+#ifndef D88CUT_PLATFORM_SYSTEM_WINDOWS_H
+#define D88CUT_PLATFORM_SYSTEM_WINDOWS_H
+
+#include "image_file.h"
 
 #include <cstddef>
 
@@ -15,5 +17,11 @@ constexpr size_t WIDE_PATH_CAPACITY = 32768 + 8;
 const wchar_t* widePath(const char* path, wchar_t* out, size_t capacity);
 
 int errnoFromWindowsError(unsigned long code);
+
+// The HANDLE (a pointer) that lives in the integer the neutral headers declare.
+inline void* handleOf(NativeFile file)
+{
+    return reinterpret_cast<void*>(file); // NOLINT(performance-no-int-to-ptr)
+}
 
 #endif

@@ -3,16 +3,6 @@
 
 #include <windows.h>
 
-namespace {
-
-// The handle lives in the integer that the platform-neutral header declares.
-HANDLE handleOf(NativeFile file)
-{
-    return reinterpret_cast<HANDLE>(file); // NOLINT(performance-no-int-to-ptr)
-}
-
-} // namespace
-
 NativeFile openImageFile(const char* path)
 {
     static wchar_t wide[WIDE_PATH_CAPACITY];

@@ -2,8 +2,8 @@
 // mistake: a file is opened without being emptied, identified, and only
 // emptied and written when it is not the image. One POSIX and one Windows
 // side.
-#ifndef D88CUT_TOOL_OUTPUT_FILE_H
-#define D88CUT_TOOL_OUTPUT_FILE_H
+#ifndef D88CUT_PLATFORM_OUTPUT_FILE_H
+#define D88CUT_PLATFORM_OUTPUT_FILE_H
 
 #include "image_file.h"
 

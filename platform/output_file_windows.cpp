@@ -6,12 +6,6 @@
 
 namespace {
 
-// The handle lives in the integer that the platform-neutral header declares.
-HANDLE handleOf(NativeFile file)
-{
-    return reinterpret_cast<HANDLE>(file); // NOLINT(performance-no-int-to-ptr)
-}
-
 const wchar_t* wideName(const char* name)
 {
     static wchar_t wide[WIDE_PATH_CAPACITY];

@@ -1,8 +1,8 @@
 // UTF-16 to UTF-8 and back, where a lone surrogate is kept as the three bytes
 // it would have as a code point (WTF-8): Windows file names need not be valid
 // UTF-16, and every one must reach CreateFileW as it was typed.
-#ifndef D88CUT_IMAGE_WTF8_H
-#define D88CUT_IMAGE_WTF8_H
+#ifndef D88CUT_PLATFORM_WTF8_H
+#define D88CUT_PLATFORM_WTF8_H
 
 #include <cstddef>
 #include <cstdint>
