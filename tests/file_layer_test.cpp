@@ -209,10 +209,11 @@ TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
     ASSERT_GE(out, 0);
     ASSERT_GE(err, 0);
     // The scan reads the two headers and finds the end; the fourth read of
-    // the image, disk B's header and track 0, fails. A sanitizer's leak
-    // check cannot run in a traced process. Under Wine the first read is
-    // Wine's own, of the file's first bytes at open.
-    const std::string when = underWine() ? "5" : "4";
+    // the image, disk B's header and track 0, fails, and so does the fifth,
+    // its header asked for alone. A sanitizer's leak check cannot run in a
+    // traced process. Under Wine the first read is Wine's own, of the
+    // file's first bytes at open.
+    const std::string when = underWine() ? "5..6" : "4..5";
     std::vector<std::string> command = {"strace", "-qq",
                                         "-o",     "/dev/null",
                                         "-E",     "ASAN_OPTIONS=detect_leaks=0",
