@@ -198,4 +198,30 @@ TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)
     EXPECT_EQ(missing.status, 1);
 }
 
+// A locale that is named but not installed (usual in containers) still says
+// by its name what the terminal shows.
+TEST_F(TerminalTest, LocaleNamedButNotInstalledGivesItsCharacterSet)
+{
+    const std::string openFailedEucJp = "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xA5\xAA\xA1\xBC\xA5"
+                                        "\xD7\xA5\xF3\xA4\xC7\xA4\xAD\xA4\xDE\xA4\xBB\xA4\xF3.";
+    struct Case {
+        const char* locale;
+        std::string terminal;
+    };
+    const Case cases[] = {
+        {"xx_XX.UTF-8", OPEN_FAILED_UTF8},
+        {"xx_XX.utf8", OPEN_FAILED_UTF8},
+        {"xx_XX.UTF-8@euro", OPEN_FAILED_UTF8},
+        {"xx_XX.eucJP", openFailedEucJp},
+        {"xx_XX.SJIS", OPEN_FAILED_SJIS},
+        // No character set in the name: the bytes go out.
+        {"xx_XX", OPEN_FAILED_SJIS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(runOnPty(work.path(), c.locale, images.file("missing.d88")).terminal,
+                  c.terminal + "\r\n");
+    }
+}
+
 } // namespace
