@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,12 @@ std::vector<FaultCase> faultCases()
         // The first error is the one kept.
         faultCase("FirstErrorIsKept", {spot(F::BadSpot, at.data(0, 0, 2), 16, ENXIO), spot(F::BadSpot, at.data(1, 74, 7) + 100, 512)}, {{"0.id", 0}, {"1.MUS11", 3584}, {"error", ENXIO}}),
     };
+}
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class ReadFaults : public ::testing::TestWithParam<FaultCase> {};
