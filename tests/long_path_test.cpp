@@ -1,0 +1,86 @@
+// Windows paths past MAX_PATH: the form CreateFileW is given, decided on the
+// full path. Plain code, run on every system; the Windows side that makes a
+// path full is tested under Wine (wide_path_windows_test.cpp).
+#include "long_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Units = std::vector<uint16_t>;
+
+Units units(const std::u16string& text)
+{
+    Units out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+std::u16string text(const Units& out)
+{
+    return std::u16string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::char_traits<uint16_t>::length(out.data())));
+}
+
+// A folder name that takes a path past MAX_PATH.
+const std::u16string DEEP(300, u'd');
+
+struct Case {
+    const char* what;
+    std::u16string typed;
+    std::u16string full; // what GetFullPathNameW makes of it
+    std::u16string opened;
+};
+
+const std::vector<Case> CASES = {
+    {"short path as typed", u"game.d88", u"C:\\games\\game.d88", u"game.d88"},
+    {"short network path as typed", u"\\\\nas\\games\\game.d88", u"\\\\nas\\games\\game.d88",
+     u"\\\\nas\\games\\game.d88"},
+    // The full path decides: a short name in a deep folder needs the prefix.
+    {"short name in a deep folder", u"game.d88", u"C:\\" + DEEP + u"\\game.d88",
+     u"\\\\?\\C:\\" + DEEP + u"\\game.d88"},
+    {"long drive path", u"C:/" + DEEP + u"/game.d88", u"C:\\" + DEEP + u"\\game.d88",
+     u"\\\\?\\C:\\" + DEEP + u"\\game.d88"},
+    // A network path: its server and share follow \\?\UNC\ without their
+    // own two backslashes, whichever slashes were typed.
+    {"long network path", u"\\\\nas\\games\\" + DEEP + u"\\game.d88",
+     u"\\\\nas\\games\\" + DEEP + u"\\game.d88", u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88"},
+    {"long network path with slashes", u"//nas/games/" + DEEP + u"/game.d88",
+     u"\\\\nas\\games\\" + DEEP + u"\\game.d88", u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88"},
+    // Already extended, or a device: as typed.
+    {"extended path", u"\\\\?\\C:\\" + DEEP, u"\\\\?\\C:\\" + DEEP, u"\\\\?\\C:\\" + DEEP},
+    {"extended network path", u"\\\\?\\UNC\\nas\\games\\" + DEEP,
+     u"\\\\?\\UNC\\nas\\games\\" + DEEP, u"\\\\?\\UNC\\nas\\games\\" + DEEP},
+    {"device", u"\\\\.\\PhysicalDrive0", u"\\\\.\\PhysicalDrive0", u"\\\\.\\PhysicalDrive0"},
+};
+
+TEST(LongPath, FormIsDecidedOnTheFullPath)
+{
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        Units out(32768, 0xFFFF);
+        const Units typed = units(c.typed);
+        const Units full = units(c.full);
+        EXPECT_EQ(longPathForm(typed.data(), full.data(), out.data(), out.size()),
+                  static_cast<int64_t>(c.opened.size()));
+        EXPECT_TRUE(text(out) == c.opened);
+    }
+}
+
+TEST(LongPath, FormThatDoesNotFitIsRefused)
+{
+    const Units typed = units(u"game.d88");
+    const Units full = units(u"\\\\nas\\games\\" + DEEP + u"\\game.d88");
+    const std::u16string opened = u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88";
+    Units out(opened.size(), 0xFFFF);
+    EXPECT_EQ(longPathForm(typed.data(), full.data(), out.data(), out.size()), -1);
+    out.resize(opened.size() + 1);
+    EXPECT_EQ(longPathForm(typed.data(), full.data(), out.data(), out.size()),
+              static_cast<int64_t>(opened.size()));
+}
+
+} // namespace
