@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -258,6 +259,43 @@ TEST_F(Failures, FifoWithoutAReaderFailsAtOnceAndDevNullIsWritten)
     ASSERT_EQ(::lstat(work.file("MUS00").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link to /dev/null stays";
     expectOutputsExactOrMissing({"PROG", "MUS00"});
+}
+
+// A FIFO named PROG that someone reads gets PROG's bytes, written as fast as
+// the reader takes them through a pipe smaller than the file.
+TEST_F(Failures, FifoWithAReaderGetsTheFile)
+{
+    const std::string fifo = work.file("PROG");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    // A writer of its own keeps the FIFO from ending before the tool opens it.
+    const int keeper = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(keeper, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    (void)::fcntl(reader, F_SETPIPE_SZ, 4096);
+    const size_t size = expectedFile("PROG").size();
+    Bytes received;
+    std::thread drain([&] {
+        uint8_t chunk[1024];
+        while (received.size() < size) {
+            const ssize_t got = ::read(reader, chunk, sizeof chunk);
+            if (got <= 0) {
+                break;
+            }
+            received.insert(received.end(), chunk, chunk + got);
+        }
+    });
+    Launch launch;
+    launch.command = toolCommand({imagePath});
+    const RunResult result = run(work.path(), launch);
+    ::close(keeper); // the reader sees the end, should the tool have written less
+    drain.join();
+    ::close(reader);
+    EXPECT_TRUE(sameBytes(toBytes(recognised('A')), result.err));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(sameBytes(expectedFile("PROG"), received));
+    expectOutputsExactOrMissing({"PROG"});
 }
 
 // An output whose identity the system does not give might be the image: it
