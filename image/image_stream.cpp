@@ -28,9 +28,8 @@ size_t ImageStream::fill(uint8_t* dest, size_t count)
         // A device may fail a whole read for one bad spot in it: the bytes
         // asked for, read alone, may lie clear of it.
         code = 0;
-        bufferLength +=
-            readAt(position + static_cast<int64_t>(bufferLength), buffer + bufferLength,
-                   count - bufferLength, &code);
+        bufferLength += readAt(position + static_cast<int64_t>(bufferLength), buffer + bufferLength,
+                               count - bufferLength, &code);
     }
     // An error beyond the bytes asked for is not this read's failure.
     if (code != 0 && bufferLength < count) {

@@ -202,8 +202,9 @@ TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)
 // by its name what the terminal shows.
 TEST_F(TerminalTest, LocaleNamedButNotInstalledGivesItsCharacterSet)
 {
-    const std::string openFailedEucJp = "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xA5\xAA\xA1\xBC\xA5"
-                                        "\xD7\xA5\xF3\xA4\xC7\xA4\xAD\xA4\xDE\xA4\xBB\xA4\xF3.";
+    const std::string openFailedEucJp =
+        "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xA5\xAA\xA1\xBC\xA5"
+        "\xD7\xA5\xF3\xA4\xC7\xA4\xAD\xA4\xDE\xA4\xBB\xA4\xF3.";
     struct Case {
         const char* locale;
         std::string terminal;

@@ -41,8 +41,8 @@ RunResult run(const std::string& cwd, const Launch& launch)
 {
     TempDir capture;
     const std::string outPath = capture.file("stdout");
-    const std::string errPath = launch.stderrPath.empty() ? capture.file("stderr")
-                                                          : launch.stderrPath;
+    const std::string errPath =
+        launch.stderrPath.empty() ? capture.file("stderr") : launch.stderrPath;
     std::vector<char*> argv;
     for (const std::string& arg : launch.command) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -93,8 +93,8 @@ bool canTrace()
 std::vector<std::string> traced(const std::vector<std::string>& strace,
                                 const std::vector<std::string>& tool)
 {
-    std::vector<std::string> command = {"strace", "-qq", "-o", "/dev/null", "-E",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> command = {"strace",    "-qq", "-o",
+                                        "/dev/null", "-E",  "ASAN_OPTIONS=detect_leaks=0"};
     command.insert(command.end(), strace.begin(), strace.end());
     command.insert(command.end(), tool.begin(), tool.end());
     return command;
@@ -113,8 +113,8 @@ protected:
     int64_t dataOf(int track, int r) const
     {
         const size_t entry = 0x20 + 4 * static_cast<size_t>(track);
-        const int64_t trackPos = image[entry] | image[entry + 1] << 8 | image[entry + 2] << 16 |
-                                 image[entry + 3] << 24;
+        const int64_t trackPos =
+            image[entry] | image[entry + 1] << 8 | image[entry + 2] << 16 | image[entry + 3] << 24;
         return trackPos + (r - 1) * RECORD + 16;
     }
 
@@ -166,8 +166,7 @@ TEST_F(Failures, FailingDiskIsToldAndWhatCanBeReadIsCut)
     const Case cases[] = {
         // A bad spot inside MUS11: the bytes before it are cut, the error
         // told, and the file's shortness too.
-        {"bad spot in MUS11",
-         fault("bad", inMus11, inMus11 + 512),
+        {"bad spot in MUS11", fault("bad", inMus11, inMus11 + 512),
          "cannot read " + imagePath +
              ": Input/output error\nMUS11: only 3584 of 4096 bytes could be read\n",
          1},
@@ -190,8 +189,9 @@ TEST_F(Failures, FailingDiskIsToldAndWhatCanBeReadIsCut)
         expectOutputsExactOrMissing({"MUS11"});
         const Bytes mus11 = expectedFile("MUS11");
         const size_t kept = c.status == 0 ? mus11.size() : 3584;
-        EXPECT_TRUE(sameBytes(Bytes(mus11.begin(), mus11.begin() + static_cast<std::ptrdiff_t>(kept)),
-                              readFile(work.file("MUS11"))));
+        EXPECT_TRUE(
+            sameBytes(Bytes(mus11.begin(), mus11.begin() + static_cast<std::ptrdiff_t>(kept)),
+                      readFile(work.file("MUS11"))));
     }
 }
 
@@ -209,8 +209,8 @@ TEST_F(Failures, FailedWriteThroughALinkLeavesNothingHalfWritten)
     launch.command = toolCommand({imagePath});
     launch.fileSizeLimit = 20480;
     const RunResult result = run(work.path(), launch);
-    EXPECT_TRUE(sameBytes(toBytes(recognised('A') + "cannot write PROG: File too large\n"),
-                          result.err));
+    EXPECT_TRUE(
+        sameBytes(toBytes(recognised('A') + "cannot write PROG: File too large\n"), result.err));
     EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(sameBytes(Bytes(), readFile(target))) << "the file written is emptied";
@@ -249,8 +249,8 @@ TEST_F(Failures, FifoWithoutAReaderFailsAtOnceAndDevNullIsWritten)
     Launch launch;
     launch.command = toolCommand({imagePath});
     const RunResult result = run(work.path(), launch);
-    EXPECT_TRUE(sameBytes(toBytes(recognised('A') + "cannot write PROG: No such device or address\n"),
-                          result.err));
+    EXPECT_TRUE(sameBytes(
+        toBytes(recognised('A') + "cannot write PROG: No such device or address\n"), result.err));
     EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
     EXPECT_EQ(result.status, 1);
     struct stat info {};

@@ -22,8 +22,9 @@ Units units(const std::u16string& text)
 
 std::u16string text(const Units& out)
 {
-    return std::u16string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(
-                                                          std::char_traits<uint16_t>::length(out.data())));
+    return std::u16string(
+        out.begin(),
+        out.begin() + static_cast<std::ptrdiff_t>(std::char_traits<uint16_t>::length(out.data())));
 }
 
 // A folder name that takes a path past MAX_PATH.
@@ -48,9 +49,11 @@ const std::vector<Case> CASES = {
     // A network path: its server and share follow \\?\UNC\ without their
     // own two backslashes, whichever slashes were typed.
     {"long network path", u"\\\\nas\\games\\" + DEEP + u"\\game.d88",
-     u"\\\\nas\\games\\" + DEEP + u"\\game.d88", u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88"},
+     u"\\\\nas\\games\\" + DEEP + u"\\game.d88",
+     u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88"},
     {"long network path with slashes", u"//nas/games/" + DEEP + u"/game.d88",
-     u"\\\\nas\\games\\" + DEEP + u"\\game.d88", u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88"},
+     u"\\\\nas\\games\\" + DEEP + u"\\game.d88",
+     u"\\\\?\\UNC\\nas\\games\\" + DEEP + u"\\game.d88"},
     // Already extended, or a device: as typed.
     {"extended path", u"\\\\?\\C:\\" + DEEP, u"\\\\?\\C:\\" + DEEP, u"\\\\?\\C:\\" + DEEP},
     {"extended network path", u"\\\\?\\UNC\\nas\\games\\" + DEEP,

@@ -96,7 +96,8 @@ Job runJob(const std::vector<ReadFault>& faults, bool afterScan, const std::stri
         const std::string disk = std::to_string(i) + ".";
         step(disk + "selected", reader.selectDisk(i) ? 1 : 0);
         reader.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
-        step(disk + "id", reader.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, buffer, ID_READ_SIZE));
+        step(disk + "id",
+             reader.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, buffer, ID_READ_SIZE));
         if (i != 1) {
             continue;
         }
@@ -114,8 +115,8 @@ Job runJob(const std::vector<ReadFault>& faults, bool afterScan, const std::stri
 
 Job healthyJob()
 {
-    Job job = {{"disks", 2},   {"0.selected", 1}, {"0.id", 256},  {"1.selected", 1},
-               {"1.id", 256},  {"1.ids", 64},     {"error", 0}};
+    Job job = {{"disks", 2},  {"0.selected", 1}, {"0.id", 256}, {"1.selected", 1},
+               {"1.id", 256}, {"1.ids", 64},     {"error", 0}};
     for (const CutFile& file : CUT_FILES.files) {
         job[std::string("1.") + file.name] = file.row.length;
     }
@@ -155,30 +156,47 @@ std::vector<FaultCase> faultCases()
         faultCase("Healthy", {}, {}),
         // MUS11 is track 73 R9-R16 and track 74 R1-R8: a bad spot in R7 of
         // track 74 leaves 14 sectors, and is an error, not the end.
-        faultCase("BadSpotInMus11", {spot(F::BadSpot, at.data(1, 74, 7) + 100, 512)}, {{"1.MUS11", 3584}, {"error", EIO}}),
+        faultCase("BadSpotInMus11", {spot(F::BadSpot, at.data(1, 74, 7) + 100, 512)},
+                  {{"1.MUS11", 3584}, {"error", EIO}}),
         // A count cut short without an error is read on.
         faultCase("ShortCountInMus11", {spot(F::ShortCount, at.data(1, 74, 7) + 100, 512)}, {}),
-        faultCase("ShortCountInATrackHeader", {spot(F::ShortCount, at.header(1, 63, 5) + 3, 1)}, {}),
+        faultCase("ShortCountInATrackHeader", {spot(F::ShortCount, at.header(1, 63, 5) + 3, 1)},
+                  {}),
         // The walk of track 63 fails at R5's header, for MUS00 and again for
         // MUS01, whose walk starts afresh and meets it too.
-        faultCase("BadSpotInATrackHeader", {spot(F::BadSpot, at.header(1, 63, 5) + 3, 1)}, {{"1.MUS00", 3072}, {"1.MUS01", 0}, {"error", EIO}}),
+        faultCase("BadSpotInATrackHeader", {spot(F::BadSpot, at.header(1, 63, 5) + 3, 1)},
+                  {{"1.MUS00", 3072}, {"1.MUS01", 0}, {"error", EIO}}),
         // The same failure, after which the disk answers again: the walk cut
         // short was not kept as ended, and MUS01 reads its sectors.
-        faultCase("BadSpotInATrackHeaderThatHeals", {spot(F::BadSpot, at.header(1, 63, 5) + 3, 1)}, {{"1.MUS00", 3072}, {"error", EIO}}, false, "1.MUS00"),
+        faultCase("BadSpotInATrackHeaderThatHeals", {spot(F::BadSpot, at.header(1, 63, 5) + 3, 1)},
+                  {{"1.MUS00", 3072}, {"error", EIO}}, false, "1.MUS00"),
         // Track 12 is never needed: a device that fails the whole 64 KiB
         // fill around it still gives the bytes asked for, read alone.
-        faultCase("WholeReadFailureOnAnUnusedTrack", {spot(F::WholeRead, at.data(1, 12, 1), 100)}, {}),
+        faultCase("WholeReadFailureOnAnUnusedTrack", {spot(F::WholeRead, at.data(1, 12, 1), 100)},
+                  {}),
         // A fill cut short by a bad spot beyond the bytes asked for is no
         // failure of this read.
         faultCase("BadSpotOnAnUnusedTrack", {spot(F::BadSpot, at.data(1, 12, 1), 100)}, {}),
         // The scan cannot read disk A's header: the scan ends, disk B counts.
-        faultCase("BadSpotInTheSecondDiskHeaderAtTheScan", {spot(F::BadSpot, at.disk(1), 688)}, {{"disks", 1}, {"1.selected", -1}, {"1.id", -1}, {"1.runs", -1}, {"1.ids", -1}, {"error", EIO}}),
+        faultCase("BadSpotInTheSecondDiskHeaderAtTheScan", {spot(F::BadSpot, at.disk(1), 688)},
+                  {{"disks", 1},
+                   {"1.selected", -1},
+                   {"1.id", -1},
+                   {"1.runs", -1},
+                   {"1.ids", -1},
+                   {"error", EIO}}),
         // Read whole at the scan, disk A's header fails when it is selected.
-        faultCase("BadSpotInTheSecondDiskHeaderAtSelection", {spot(F::BadSpot, at.disk(1) + 100, 16)}, {{"1.selected", 0}, {"1.id", 0}, {"1.runs", 0}, {"1.ids", 0}, {"error", EIO}}, true),
+        faultCase(
+            "BadSpotInTheSecondDiskHeaderAtSelection", {spot(F::BadSpot, at.disk(1) + 100, 16)},
+            {{"1.selected", 0}, {"1.id", 0}, {"1.runs", 0}, {"1.ids", 0}, {"error", EIO}}, true),
         // PROG stops at track 1 R3's header; the list of track 1 stops there too.
-        faultCase("BadSpotInTrackOneHeader", {spot(F::BadSpot, at.header(1, 1, 3), 16)}, {{"1.PROG", 512}, {"1.ids", 8}, {"error", EIO}}),
+        faultCase("BadSpotInTrackOneHeader", {spot(F::BadSpot, at.header(1, 1, 3), 16)},
+                  {{"1.PROG", 512}, {"1.ids", 8}, {"error", EIO}}),
         // The first error is the one kept.
-        faultCase("FirstErrorIsKept", {spot(F::BadSpot, at.data(0, 0, 2), 16, ENXIO), spot(F::BadSpot, at.data(1, 74, 7) + 100, 512)}, {{"0.id", 0}, {"1.MUS11", 3584}, {"error", ENXIO}}),
+        faultCase("FirstErrorIsKept",
+                  {spot(F::BadSpot, at.data(0, 0, 2), 16, ENXIO),
+                   spot(F::BadSpot, at.data(1, 74, 7) + 100, 512)},
+                  {{"0.id", 0}, {"1.MUS11", 3584}, {"error", ENXIO}}),
     };
 }
 
