@@ -51,7 +51,7 @@ int64_t join(const char* lead, const uint16_t* text, uint16_t* out, size_t capac
 
 bool isExtendedPath(const uint16_t* typed)
 {
-    return startsWith(typed, "\\\\?\\") || startsWith(typed, "\\\\.\\");
+    return startsWith(typed, R"(\\?\)") || startsWith(typed, R"(\\.\)");
 }
 
 int64_t longPathForm(const uint16_t* typed, const uint16_t* full, uint16_t* out, size_t capacity)
@@ -63,7 +63,7 @@ int64_t longPathForm(const uint16_t* typed, const uint16_t* full, uint16_t* out,
     // it absolute and with backslashes. A network path keeps its server and
     // share after \\?\UNC\, without its own two leading backslashes.
     if (startsWith(full, "\\\\")) {
-        return join("\\\\?\\UNC\\", full + 2, out, capacity);
+        return join(R"(\\?\UNC\)", full + 2, out, capacity);
     }
-    return join("\\\\?\\", full, out, capacity);
+    return join(R"(\\?\)", full, out, capacity);
 }
