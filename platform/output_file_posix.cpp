@@ -1,12 +1,18 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 NativeFile openOutputFile(const char* name, FileIdentity* identity, int* error)
 {
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG, and
+    // the file is emptied as after any failed write, instead of the signal
+    // ending the run with the file half written.
+    static const bool sizeLimitSignalIgnored = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)sizeLimitSignalIgnored;
     // No O_TRUNC: the file may be the image, which only its identity tells.
     // Non-blocking, so that a FIFO without a reader fails (ENXIO) instead of
     // holding the run forever.

@@ -61,9 +61,9 @@ RunResult run(const std::string& cwd, const Launch& launch)
             ::putenv(const_cast<char*>(setting.c_str()));
         }
         if (launch.fileSizeLimit >= 0) {
-            // Past the limit a write fails with EFBIG, as on a full quota,
-            // instead of the signal that would end the run.
-            ::signal(SIGXFSZ, SIG_IGN);
+            // The signal that a write past the limit raises keeps its default
+            // action, ending the process: the tool must take it as an error.
+            ::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit = {static_cast<rlim_t>(launch.fileSizeLimit),
                                   static_cast<rlim_t>(launch.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
