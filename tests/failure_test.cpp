@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -262,7 +263,7 @@ TEST_F(Failures, FifoWithoutAReaderFailsAtOnceAndDevNullIsWritten)
 }
 
 // A FIFO named PROG that someone reads gets PROG's bytes, written as fast as
-// the reader takes them through a pipe smaller than the file.
+// a slow reader takes them through a pipe smaller than the file.
 TEST_F(Failures, FifoWithAReaderGetsTheFile)
 {
     const std::string fifo = work.file("PROG");
@@ -273,10 +274,12 @@ TEST_F(Failures, FifoWithAReaderGetsTheFile)
     ASSERT_GE(reader, 0);
     ASSERT_GE(keeper, 0);
     ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
-    (void)::fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     const size_t size = expectedFile("PROG").size();
     Bytes received;
     std::thread drain([&] {
+        // A slow reader: the tool's writes fill the pipe and must wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         uint8_t chunk[1024];
         while (received.size() < size) {
             const ssize_t got = ::read(reader, chunk, sizeof chunk);
