@@ -43,17 +43,17 @@ void takeEnvironment()
         return;
     }
     s.fromEnvironment = true;
-    const char* text = std::getenv("D88CUT_READ_FAULTS");
-    if (text == nullptr) {
+    const char* setting = std::getenv("D88CUT_READ_FAULTS");
+    if (setting == nullptr) {
         return;
     }
-    std::string spec(text);
-    for (char& c : spec) {
+    std::string list(setting);
+    for (char& c : list) {
         if (c == ';') {
             c = '\n';
         }
     }
-    std::istringstream lines(spec);
+    std::istringstream lines(list);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string mode;
