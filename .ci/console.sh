@@ -18,57 +18,33 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 win_build=build-windows
-ref_build=build-console-ref
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 
-need=()
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
-[ -x "$wine" ] || need+=(wine64)
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v script >/dev/null || need+=(bsdutils)
-command -v perl >/dev/null || need+=(perl)
-command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-if ((${#need[@]})); then
-    section "installing ${need[*]}"
-    apt_install "${need[@]}"
-fi
+want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+want_wine
+want_command mandoc mandoc
+want_command script bsdutils
+want_command perl perl
+want_command xvfb-run xvfb xauth
+install_wanted
 
-section "builds: the Windows preset, and mksample for the sample image"
-cmake --workflow --preset windows >/dev/null
-cmake -S . -B "$ref_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88CUT_BUILD_TESTS=OFF \
-    -DD88CUT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$ref_build" -j6 --target mksample >/dev/null
+section "builds: the windows preset, and mksample (default preset) for the sample image"
+build_once windows
+build_once default
+mksample=build/tests/mksample
 exe=$(realpath "$win_build/d88cut.exe")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wineprefix"
-export TMPDIR="$work"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup()
-{
-    "$wineserver" -k >/dev/null 2>&1 || true
+cleanup() {
+    wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
+wine_start "$work"
 
 section "creating the Wine prefix"
-if ! timeout 120 "$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
-    cat "$work/wineboot.log"
-    echo "wineboot failed" >&2
-    exit 1
-fi
-"$ref_build/tests/mksample" "$work/sample.d88"
-
-failures=0
-pass() { echo "PASS  $1: $2"; }
-fail()
-{
-    echo "FAIL  $1: $2"
-    failures=$((failures + 1))
-}
+wine_prefix C.UTF-8
+"$mksample" "$work/sample.d88"
 
 # on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
 # $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
@@ -175,15 +151,11 @@ from "$work/launcher.exe" other-parent
 echo "-- the tool ended without asking for a key" |
     expect other-parent 3 "from launcher.exe: the window closes at the end, without a wait"
 for name in explorer other-parent; do
-    if [ "$(find "$work/$name" -type f | wc -l)" -eq 13 ] && "$ref_build/tests/mksample" --check "$work/$name" >/dev/null; then
+    if [ "$(find "$work/$name" -type f | wc -l)" -eq 13 ] && "$mksample" --check "$work/$name" >/dev/null; then
         pass "$name-files" "the thirteen files cut into the folder it was started in"
     else
         fail "$name-files" "the folder does not hold the thirteen files of the sample"
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "console: $failures check(s) failed"
-    exit 1
-fi
-echo "console: all checks passed"
+checks_done
