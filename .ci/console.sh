@@ -45,6 +45,10 @@ wine_start "$work"
 section "creating the Wine prefix"
 wine_prefix C.UTF-8
 "$mksample" "$work/sample.d88"
+# What the terminal shows of the tool's Shift_JIS lines, which mksample prints
+# as the tool writes them.
+as_text() { iconv -f CP932 -t UTF-8; }
+file_count=$("$mksample" --names | wc -l)
 
 # on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
 # $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
@@ -79,11 +83,9 @@ expect()
 section "d88cut.exe under Wine on a pseudo-terminal, LC_ALL=C.UTF-8"
 on_pty sample ../sample.d88
 {
-    echo "Disk A を認識しました."
-    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
-        echo "cutting ... $f"
-    done
-    echo "Disk B を認識しました."
+    "$mksample" --message recognised A | as_text
+    "$mksample" --message cutting
+    "$mksample" --message recognised B | as_text
 } | expect sample 0 "recognition lines as text, in order with the cutting lines"
 if grep -q 'Press any key' "$work/sample.text"; then
     fail sample-no-wait "a run started from a terminal asked for a key"
@@ -92,7 +94,7 @@ else
 fi
 
 on_pty missing no-such.d88
-echo "ファイルをオープンできません." | expect missing 1 "the open failure message as text"
+"$mksample" --message open-failed | as_text | expect missing 1 "the open failure message as text"
 
 win_exe="Z:${exe//\//\\}"
 on_pty help '/?'
@@ -136,11 +138,9 @@ from()
 }
 from "$stand_in" explorer
 {
-    echo "Disk A を認識しました."
-    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
-        echo "cutting ... $f"
-    done
-    echo "Disk B を認識しました."
+    "$mksample" --message recognised A | as_text
+    "$mksample" --message cutting
+    "$mksample" --message recognised B | as_text
     echo
     echo "Output folder: $(windows_path "$work/explorer")"
     echo "Press any key to close this window."
@@ -151,10 +151,10 @@ from "$work/launcher.exe" other-parent
 echo "-- the tool ended without asking for a key" |
     expect other-parent 3 "from launcher.exe: the window closes at the end, without a wait"
 for name in explorer other-parent; do
-    if [ "$(find "$work/$name" -type f | wc -l)" -eq 13 ] && "$mksample" --check "$work/$name" >/dev/null; then
-        pass "$name-files" "the thirteen files cut into the folder it was started in"
+    if [ "$(find "$work/$name" -type f | wc -l)" -eq "$file_count" ] && "$mksample" --check "$work/$name" >/dev/null; then
+        pass "$name-files" "the $file_count files cut into the folder it was started in"
     else
-        fail "$name-files" "the folder does not hold the thirteen files of the sample"
+        fail "$name-files" "the folder does not hold the $file_count files of the sample"
     fi
 done
 

@@ -156,30 +156,31 @@ mkdir "$tmp/run"
 status=0
 (cd "$tmp/run" && /usr/bin/d88cut sample.d88 >"$tmp/stdout" 2>"$tmp/stderr") || status=$?
 cat "$tmp/stdout"
-{
-    echo "cutting ... PROG"
-    for k in 00 01 02 03 04 05 06 07 08 09 10 11; do echo "cutting ... MUS$k"; done
-} >"$tmp/stdout.want"
+# The names, sizes and lines from mksample, which knows the sample.
+mksample=$build/tests/mksample
+"$mksample" --message cutting >"$tmp/stdout.want"
 # The recognition lines of disks A and B, in Shift_JIS.
-recognised='\x20\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n'
-printf "Disk A$recognised""Disk B$recognised" >"$tmp/stderr.want"
+{
+    "$mksample" --message recognised A
+    "$mksample" --message recognised B
+} >"$tmp/stderr.want"
 sizes_ok=yes
-[ "$(wc -c <"$tmp/run/PROG")" -eq 26624 ] || sizes_ok=no
-for k in 00 01 02 03 04 05 06 07 08 09 10 11; do
-    [ "$(wc -c <"$tmp/run/MUS$k")" -eq 4096 ] || sizes_ok=no
+for name in $("$mksample" --names); do
+    [ -f "$tmp/run/$name" ] && [ "$(wc -c <"$tmp/run/$name")" -eq "$("$mksample" --size "$name")" ] ||
+        sizes_ok=no
 done
 if [ "$status" -ne 0 ]; then
     fail installed-run "d88cut exited with $status"
 elif ! cmp "$tmp/stdout.want" "$tmp/stdout"; then
-    fail installed-run "standard output is not the thirteen cutting lines"
+    fail installed-run "standard output is not the cutting lines of the sample's files"
 elif ! cmp "$tmp/stderr.want" "$tmp/stderr"; then
     fail installed-run "standard error is not the two recognition lines"
 elif [ "$sizes_ok" != yes ]; then
-    fail installed-run "PROG is not 26624 bytes or a MUS file not 4096"
-elif ! "$build/tests/mksample" --check "$tmp/run"; then
+    fail installed-run "a file cut is missing or not of its size"
+elif ! "$mksample" --check "$tmp/run"; then
     fail installed-run "the files cut differ from the sample's sectors"
 else
-    pass installed-run "installed d88cut cut PROG (26624 bytes) and MUS00..MUS11 (4096 bytes each), exit status 0"
+    pass installed-run "installed d88cut cut $("$mksample" --names | paste -sd ' '), each of its size, exit status 0"
 fi
 
 status=0
@@ -188,8 +189,7 @@ usage_ok=no
 [ "$status" -eq 1 ] && [ "$(cat "$tmp/stderr")" = "Usage: /usr/bin/d88cut [d88file]" ] && usage_ok=yes
 status=0
 /usr/bin/d88cut "$tmp/run/missing.d88" 2>"$tmp/stderr" || status=$?
-printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n' \
-    >"$tmp/stderr.want"
+"$mksample" --message open-failed >"$tmp/stderr.want"
 if [ "$usage_ok" != yes ]; then
     fail installed-errors "no argument: want the usage line and exit status 1"
 elif ! { [ "$status" -eq 1 ] && cmp -s "$tmp/stderr.want" "$tmp/stderr"; }; then

@@ -50,7 +50,8 @@ status=0
         -e signal=none -o "$trace" timeout 120 "$wine" "$exe" "$count_image") \
     </dev/null >"$work/traced.out" 2>"$work/traced.err" || status=$?
 cut_count=$(find "$work/traced" -type f | wc -l)
-if [ "$status" != 0 ] || [ "$cut_count" != 13 ] || [ ! -s "$trace" ]; then
+if [ "$status" != 0 ] || [ "$cut_count" != "$(build/tests/mksample --names | wc -l)" ] ||
+    [ ! -s "$trace" ]; then
     fail image-calls "nothing to count: the traced run ended with status $status and cut $cut_count files; log $trace"
 else
     read -r calls bytes per_call < <(awk -v path="$count_image" -f bench/image_calls.awk "$trace")
