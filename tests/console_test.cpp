@@ -62,8 +62,8 @@ TEST(ExplorerStart, OnlyExplorerWithTheConsoleToItself)
 
 // The messages without their line feed, which a terminal turns into CR LF.
 const std::string OPEN_FAILED_SJIS = OPEN_FAILED.substr(0, OPEN_FAILED.size() - 1);
-const std::string& RECOGNISED_SJIS = RECOGNISED_TAIL;
-const std::string& RECOGNISED_UTF8 = RECOGNISED_TAIL_UTF8;
+const std::string RECOGNISED_SJIS = RECOGNISED_TAIL;
+const std::string RECOGNISED_UTF8 = RECOGNISED_TAIL_UTF8;
 
 struct PtyRun {
     int status = -1;

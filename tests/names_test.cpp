@@ -34,7 +34,9 @@ std::string makeFolders(const std::string& base, const std::vector<std::string>&
 // Folders enough to take an image's path past 260 characters.
 std::vector<std::string> longFolders()
 {
-    return std::vector<std::string>(5, "a-folder-with-a-long-name-to-take-the-path-past-the-limit");
+    std::vector<std::string> folders(5,
+                                     "a-folder-with-a-long-name-to-take-the-path-past-the-limit");
+    return folders;
 }
 
 class NamesTest : public ::testing::Test {
@@ -51,7 +53,7 @@ protected:
     static void expectCut(const std::string& dir, const std::string& skip = "")
     {
         for (const std::string& name : namesWithout(skip)) {
-            const std::string path = dir + "/" + name;
+            const std::string path = std::string(dir).append("/").append(name);
             // A missing file fails its case and lets the next cases run.
             if (::access(path.c_str(), F_OK) != 0) {
                 ADD_FAILURE() << name << " was not cut";

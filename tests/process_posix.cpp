@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -30,12 +31,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& default
 
 std::vector<char*> pointers(std::vector<std::string>& strings)
 {
-    std::vector<char*> list;
-    list.reserve(strings.size() + 1);
-    for (std::string& s : strings) {
-        list.push_back(s.data());
-    }
-    list.push_back(nullptr);
+    std::vector<char*> list(strings.size() + 1, nullptr);
+    std::transform(strings.begin(), strings.end(), list.begin(),
+                   [](std::string& s) { return s.data(); });
     return list;
 }
 

@@ -1145,9 +1145,10 @@ TEST(ReaderWalk, LookupsInAnyOrderFindWhatAWalkFinds)
     disk.tracks[2] = standardTrack(2);
     const Bytes built = buildDisk(disk);
     // Track 1 starts at R3 of track 2, inside it; track 3 where track 2 does.
-    const uint8_t* track2Entry = built.data() + 0x20 + std::ptrdiff_t{4} * 2;
-    disk.trackPos[1] = getLE32(track2Entry) + 2 * RECORD_BYTES;
-    disk.trackPos[3] = getLE32(track2Entry);
+    // Track 2's entry of the track table, at 0x20 + 4 * 2.
+    const uint32_t track2Pos = getLE32(&built[0x28]);
+    disk.trackPos[1] = track2Pos + 2 * RECORD_BYTES;
+    disk.trackPos[3] = track2Pos;
     OpenImage f(buildDisk(disk));
 
     struct Lookup {

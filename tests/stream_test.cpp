@@ -44,10 +44,10 @@ struct StreamCase {
 // A failing case names itself and its reads, not a dump of its bytes.
 void PrintTo(const StreamCase& c, std::ostream* os)
 {
-    static const char* const KINDS[] = {"seek", "skip", "read", "read alone"};
+    static const char* const kinds[] = {"seek", "skip", "read", "read alone"};
     *os << c.name << " (file of " << c.fileSize << " bytes:";
     for (const Op& op : c.ops) {
-        *os << " " << KINDS[op.kind] << " " << op.value << ";";
+        *os << " " << kinds[op.kind] << " " << op.value << ";";
     }
     *os << " " << c.fileReads << " file reads)";
 }

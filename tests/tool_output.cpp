@@ -29,11 +29,9 @@ const std::vector<ExpectedFile>& expectedFiles()
 const std::vector<std::string>& outputNames()
 {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> list;
-        list.reserve(expectedFiles().size());
-        for (const ExpectedFile& file : expectedFiles()) {
-            list.push_back(file.name);
-        }
+        std::vector<std::string> list(expectedFiles().size());
+        std::transform(expectedFiles().begin(), expectedFiles().end(), list.begin(),
+                       [](const ExpectedFile& file) { return file.name; });
         return list;
     }();
     return names;
