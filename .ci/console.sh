@@ -132,7 +132,7 @@ from()
     local name=$2 status=0
     mkdir -p "$work/$name"
     timeout 120 xvfb-run -a "$wine" "$1" "$win_exe" "$(windows_path "$work/sample.d88")" \
-        "$(windows_path "$work/$name")" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+        "$(windows_path "$work/$name")" "$("$mksample" --names | tail -n 1)" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
     echo "$status" >"$work/$name.status"
 }

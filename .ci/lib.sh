@@ -5,7 +5,7 @@
 
 # --- sections ------------------------------------------------------------------
 # section TITLE: a heading in the log. The section before it ends with a line
-# of its time, "-- TITLE: N s", and its time is kept for section_times.
+# of its time, "-- took N s: TITLE", and its time is kept for section_times.
 section_title=""
 section_started=$SECONDS
 section_log=()
@@ -20,7 +20,7 @@ section() {
 section_end() {
     if [[ -n $section_title ]]; then
         local took=$((SECONDS - section_started))
-        printf -- '-- %s: %d s\n' "$section_title" "$took"
+        printf -- '-- took %d s: %s\n' "$took" "$section_title"
         section_log+=("$(printf '%6d s  %s' "$took" "$section_title")")
         section_title=""
     fi
@@ -147,6 +147,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 # The locales the Windows build is tested in, each with the ANSI code page
 # Wine must derive from it.
+# shellcheck disable=SC2034 # read by the scripts that source this
 wine_locales=("C.UTF-8 1252" "ja_JP.UTF-8 932")
 
 # want_wine: what running the Windows build under Wine needs.
@@ -157,13 +158,19 @@ want_wine() {
 
 # wine_start WORK: Wine quiet and without Mono or Gecko (the tool needs
 # neither, and their setup costs time), its server socket and prefixes under
-# WORK, and the Japanese locale compiled there, not into the system's.
+# WORK, and the Japanese locale compiled there, not into the system's. In a
+# run of .ci/run they live in its folder instead, so that each prefix is made
+# once for all the scripts.
 wine_start() {
     wine_work=$1
-    export TMPDIR=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LOCPATH=$1/locales
+    if [[ -n ${D88CUT_CI_BUILT:-} ]]; then
+        wine_work=$D88CUT_CI_BUILT/wine
+    fi
+    export TMPDIR=$wine_work WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export LOCPATH=$wine_work/locales
     mkdir -p "$LOCPATH"
-    localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" 2>/dev/null ||
-        [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]
+    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" \
+        2>/dev/null || [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]
 }
 
 # wine_prefix LOCALE: selects the prefix of LOCALE, made on first use; that

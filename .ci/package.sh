@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=.ci/lib.sh
 source .ci/lib.sh
-build=build-package
+build="build-package"
 page=/usr/share/man/man1/d88cut.1.gz
 
 
@@ -47,6 +47,7 @@ trap cleanup EXIT
 same_list() {
     local what=$1 got=$2 want=$3
     if ! diff -u <(printf '%s\n' "$want") <(sort "$got") >"$tmp/diff"; then
+        echo "$what: how its files differ from the wanted ones:" >&2
         cat "$tmp/diff" >&2
         return 1
     fi
