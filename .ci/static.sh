@@ -74,24 +74,30 @@ section "clang-tidy on ${tidy_dirs[*]}"
 sources_listed=$(sources "${tidy_dirs[@]}") || stop clang-tidy "a folder or file to check is missing"
 mapfile -t tidy_files < <(grep '\.cpp$' <<<"$sources_listed")
 tidy_log=$build/clang-tidy.log
+# Three groups side by side, each file in a process of its own; the longest
+# file (the reader's tests) sets the time.
 printf '%s\n' "${tidy_files[@]}" | grep -Ev "$windows_only|$web_only" |
-    xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log" 2>&1 || true
+    xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log.native" 2>&1 &
 # The page's survey: the reader and the tool's headers, as its build has them.
 printf '%s\n' "${tidy_files[@]}" | grep -E "$web_only" |
-    xargs -r -I{} "$tidy" --quiet {} -- -std=c++17 -Iimage -Iplatform -Itool >>"$tidy_log" 2>&1 || true
+    xargs -r -I{} "$tidy" --quiet {} -- -std=c++17 -Iimage -Iplatform -Itool >"$tidy_log.web" 2>&1 &
 # The Windows sides have no Linux compile command: checked for MinGW's target,
 # with its C++ library, when the cross compiler is there; the tests' Windows
 # sides with GoogleTest's headers from its sources.
+: >"$tidy_log.windows"
 mingw_gcc=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-win32 2>/dev/null | head -n 1 || true)
 if [[ -n $mingw_gcc ]]; then
     printf '%s\n' "${tidy_files[@]}" | grep -E "$windows_only" |
-        xargs -r -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage -Iplatform \
+        xargs -r -P "$(nproc)" -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage -Iplatform \
             -Itool -Itests -isystem /usr/src/googletest/googletest/include -nostdinc++ \
             -isystem "$mingw_gcc/include/c++" -isystem "$mingw_gcc/include/c++/x86_64-w64-mingw32" \
-            >>"$tidy_log" 2>&1 || true
+            >"$tidy_log.windows" 2>&1 &
 else
     skip clang-tidy-windows "no MinGW-w64 compiler here for the Windows sides"
 fi
+# Findings fail the check below, not the wait.
+wait || true
+cat "$tidy_log.native" "$tidy_log.web" "$tidy_log.windows" >"$tidy_log"
 tidy_findings=$(grep -cE '^[^ ].*: (warning|error): ' "$tidy_log" || true)
 if [[ $tidy_findings -ne 0 ]] || grep -q 'error: .*\(file not found\|compile command\)' "$tidy_log"; then
     grep -vE '^[0-9]+ warnings? (generated|treated)|^Suppressed|^Use -header-filter' "$tidy_log" || true
