@@ -10,9 +10,18 @@ cd "$(dirname "$0")/.."
 # shellcheck source=.ci/lib.sh
 source .ci/lib.sh
 
-if ! command -v strace >/dev/null || ! command -v timeout >/dev/null; then
-    apt_install strace coreutils
+want_command strace strace
+want_command timeout coreutils
+install_wanted
+
+section "building d88cut and mkimage64 (default preset)"
+build_once default
+
+section "every system call failed in turn"
+if JOBS=${JOBS:-4} TIME_LIMIT=${TIME_LIMIT:-10} bash tests/every_call.sh build/d88cut \
+    build/bench/mkimage64; then
+    pass every-call "every run ended, kept the image and its outputs exact, and told what failed"
+else
+    fail every-call "some runs went wrong (listed above)"
 fi
-cmake --preset default >/dev/null
-cmake --build --preset default --target d88cut mkimage64
-JOBS=${JOBS:-4} TIME_LIMIT=${TIME_LIMIT:-10} bash tests/every_call.sh build/d88cut build/bench/mkimage64
+checks_done
