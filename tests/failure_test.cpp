@@ -4,16 +4,15 @@
 // the system (strace), standard error that cannot be written. Every run must
 // end, tell what failed, keep the image and leave no output that is not
 // exact.
+#include "messages.h"
+#include "process.h"
 #include "test_support.h"
 #include "tool_output.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -32,51 +31,43 @@ constexpr int64_t RECORD = 16 + 256;
 struct Launch {
     std::vector<std::string> command;
     std::vector<std::string> environment; // NAME=VALUE added
-    long fileSizeLimit = -1;              // RLIMIT_FSIZE in bytes; -1: none
+    long fileSizeLimit = -1;              // bytes, a multiple of 512; -1: none
     std::string stderrPath;               // empty: captured
 };
 
-// Runs a command in cwd; a run that has not ended after 20 seconds is killed
-// (SIGALRM), so a hang shows as status 142 rather than a test that waits.
+// Runs a command in cwd; a run that has not ended after 20 seconds is ended
+// (timeout), so a hang shows as status 124 rather than a test that waits.
+// A file size limit is set by the shell, whose ulimit counts 512-byte
+// blocks; the signal that a write past it raises keeps its default action,
+// ending the process, so the tool must take it as an error itself.
 RunResult run(const std::string& cwd, const Launch& launch)
 {
     TempDir capture;
     const std::string outPath = capture.file("stdout");
-    const std::string errPath =
-        launch.stderrPath.empty() ? capture.file("stderr") : launch.stderrPath;
-    std::vector<char*> argv;
-    for (const std::string& arg : launch.command) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    const std::string errPath = launch.stderrPath.empty() ? capture.file("stderr")
+                                                          : launch.stderrPath;
+    Command command;
+    command.file = "timeout";
+    command.argv = {"timeout", "20"};
+    if (launch.fileSizeLimit >= 0) {
+        command.argv.insert(command.argv.end(),
+                            {"sh", "-c", "ulimit -f " + std::to_string(launch.fileSizeLimit / 512) +
+                                             " && exec \"$@\"",
+                             "sh"});
     }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0 || ::dup2(in, 0) < 0 ||
-            ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
-            ::_exit(126);
-        }
-        for (const std::string& setting : launch.environment) {
-            ::putenv(const_cast<char*>(setting.c_str()));
-        }
-        if (launch.fileSizeLimit >= 0) {
-            // The signal that a write past the limit raises keeps its default
-            // action, ending the process: the tool must take it as an error.
-            ::signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit = {static_cast<rlim_t>(launch.fileSizeLimit),
-                                  static_cast<rlim_t>(launch.fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ::alarm(20);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    command.argv.insert(command.argv.end(), launch.command.begin(), launch.command.end());
+    command.defaults = launch.environment;
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (out < 0 || err < 0) {
+        ADD_FAILURE() << "cannot open " << outPath << " or " << errPath;
+        return result;
+    }
+    const pid_t pid = startProcess(cwd, command, out, err);
+    ::close(out);
+    ::close(err);
+    result.status = finishProcess(pid);
     result.out = readFile(outPath);
     if (launch.stderrPath.empty()) {
         result.err = readFile(errPath);
