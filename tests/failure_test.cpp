@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -44,16 +43,16 @@ RunResult run(const std::string& cwd, const Launch& launch)
 {
     TempDir capture;
     const std::string outPath = capture.file("stdout");
-    const std::string errPath = launch.stderrPath.empty() ? capture.file("stderr")
-                                                          : launch.stderrPath;
+    const std::string errPath =
+        launch.stderrPath.empty() ? capture.file("stderr") : launch.stderrPath;
     Command command;
     command.file = "timeout";
     command.argv = {"timeout", "20"};
     if (launch.fileSizeLimit >= 0) {
-        command.argv.insert(command.argv.end(),
-                            {"sh", "-c", "ulimit -f " + std::to_string(launch.fileSizeLimit / 512) +
-                                             " && exec \"$@\"",
-                             "sh"});
+        command.argv.insert(
+            command.argv.end(),
+            {"sh", "-c",
+             "ulimit -f " + std::to_string(launch.fileSizeLimit / 512) + " && exec \"$@\"", "sh"});
     }
     command.argv.insert(command.argv.end(), launch.command.begin(), launch.command.end());
     command.defaults = launch.environment;
@@ -77,7 +76,8 @@ RunResult run(const std::string& cwd, const Launch& launch)
 
 bool canTrace()
 {
-    static const bool traces = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    static const bool traces =
+        runQuietly({"strace", {"strace", "-o", "/dev/null", "true"}, {}}) == 0;
     return traces;
 }
 

@@ -48,11 +48,7 @@ void takeEnvironment()
         return;
     }
     std::string list(setting);
-    for (char& c : list) {
-        if (c == ';') {
-            c = '\n';
-        }
-    }
+    std::replace(list.begin(), list.end(), ';', '\n');
     std::istringstream lines(list);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
@@ -70,7 +66,7 @@ void takeEnvironment()
 int64_t allowed(int64_t offset, size_t count, int* error)
 {
     const int64_t end = offset + static_cast<int64_t>(count);
-    int64_t allow = static_cast<int64_t>(count);
+    auto allow = static_cast<int64_t>(count);
     for (ReadFault& fault : state().faults) {
         if (fault.times == 0 || end <= fault.from || offset >= fault.to) {
             continue;
@@ -108,10 +104,10 @@ const std::vector<ReadCall>& readCalls()
 
 std::string faultsText(const std::vector<ReadFault>& faults)
 {
-    static const char* const MODES[] = {"bad", "whole", "short"};
+    static const char* const modes[] = {"bad", "whole", "short"};
     std::string text;
     for (const ReadFault& fault : faults) {
-        text += std::string(MODES[fault.mode]) + " " + std::to_string(fault.from) + " " +
+        text += std::string(modes[fault.mode]) + " " + std::to_string(fault.from) + " " +
                 std::to_string(fault.to) + " " + std::to_string(fault.error) + " " +
                 std::to_string(fault.times) + ";";
     }

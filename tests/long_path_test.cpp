@@ -1,7 +1,10 @@
 // Windows paths past MAX_PATH: the form CreateFileW is given, decided on the
-// full path. Plain code, run on every system; the Windows side that makes a
-// path full is tested under Wine (wide_path_windows_test.cpp).
+// full path. Plain code, run on every system; in the Windows build of the
+// tests, run under Wine, the Windows side that makes a path full too.
 #include "long_path.h"
+#ifdef _WIN32
+#include "system_windows.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -22,9 +25,8 @@ Units units(const std::u16string& text)
 
 std::u16string text(const Units& out)
 {
-    return std::u16string(
-        out.begin(),
-        out.begin() + static_cast<std::ptrdiff_t>(std::char_traits<uint16_t>::length(out.data())));
+    return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(
+                                           std::char_traits<uint16_t>::length(out.data()))};
 }
 
 // A folder name that takes a path past MAX_PATH.
@@ -85,5 +87,35 @@ TEST(LongPath, FormThatDoesNotFitIsRefused)
     EXPECT_EQ(longPathForm(typed.data(), full.data(), out.data(), out.size()),
               static_cast<int64_t>(opened.size()));
 }
+
+#ifdef _WIN32
+// The path as the tool is given it in UTF-8, made full by the system.
+std::wstring opened(const std::string& path)
+{
+    static wchar_t out[WIDE_PATH_CAPACITY];
+    const wchar_t* made = widePath(path.c_str(), out, WIDE_PATH_CAPACITY);
+    return made != nullptr ? std::wstring(made) : std::wstring(L"(none)");
+}
+
+const std::string TYPED_DEEP(300, 'd');
+const std::wstring WIDE_DEEP(300, L'd');
+
+TEST(WidePath, NetworkPathsPastMaxPathGetTheUncPrefix)
+{
+    EXPECT_EQ(opened("\\\\nas\\games\\" + TYPED_DEEP + "\\game.d88"),
+              L"\\\\?\\UNC\\nas\\games\\" + WIDE_DEEP + L"\\game.d88");
+    EXPECT_EQ(opened("//nas/games/" + TYPED_DEEP + "/game.d88"),
+              L"\\\\?\\UNC\\nas\\games\\" + WIDE_DEEP + L"\\game.d88");
+    EXPECT_EQ(opened("\\\\nas\\games\\game.d88"), L"\\\\nas\\games\\game.d88");
+}
+
+TEST(WidePath, DrivePathsPastMaxPathGetThePrefix)
+{
+    EXPECT_EQ(opened("C:/" + TYPED_DEEP + "/game.d88"), L"\\\\?\\C:\\" + WIDE_DEEP + L"\\game.d88");
+    EXPECT_EQ(opened("C:\\games\\game.d88"), L"C:\\games\\game.d88");
+    EXPECT_EQ(opened("\\\\?\\C:\\" + TYPED_DEEP), L"\\\\?\\C:\\" + WIDE_DEEP);
+}
+
+#endif
 
 } // namespace

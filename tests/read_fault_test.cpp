@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -217,9 +219,9 @@ TEST_P(ReadFaults, RunReadsWhatCanBeReadAndKeepsTheError)
         std::vector<std::string> keys = {key};
         if (key == "1.runs") {
             keys.clear();
-            for (const CutFile& file : CUT_FILES.files) {
-                keys.push_back(std::string("1.") + file.name);
-            }
+            std::transform(std::begin(CUT_FILES.files), std::end(CUT_FILES.files),
+                           std::back_inserter(keys),
+                           [](const CutFile& file) { return std::string("1.") + file.name; });
         }
         for (const std::string& k : keys) {
             if (value < 0) {
@@ -256,7 +258,7 @@ TEST(ReadFaultStream, ShortCountIsAskedOnWhereItStopped)
     ASSERT_TRUE(stream.seek(950));
     EXPECT_EQ(stream.readAlone(got, 100), 100u);
     EXPECT_EQ(Bytes(got, got + 100), Bytes(file.begin() + 950, file.begin() + 1050));
-    const std::vector<ReadCall> calls = readCalls();
+    const std::vector<ReadCall>& calls = readCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].offset, 950);
     EXPECT_EQ(calls[0].result, 50);
