@@ -90,7 +90,7 @@ TEST(LongPath, FormThatDoesNotFitIsRefused)
 
 #ifdef _WIN32
 // The path as the tool is given it in UTF-8, made full by the system.
-std::wstring opened(const std::string& path)
+std::wstring openedForm(const std::string& path)
 {
     static wchar_t out[WIDE_PATH_CAPACITY];
     const wchar_t* made = widePath(path.c_str(), out, WIDE_PATH_CAPACITY);
@@ -102,18 +102,19 @@ const std::wstring WIDE_DEEP(300, L'd');
 
 TEST(WidePath, NetworkPathsPastMaxPathGetTheUncPrefix)
 {
-    EXPECT_EQ(opened("\\\\nas\\games\\" + TYPED_DEEP + "\\game.d88"),
+    EXPECT_EQ(openedForm("\\\\nas\\games\\" + TYPED_DEEP + "\\game.d88"),
               L"\\\\?\\UNC\\nas\\games\\" + WIDE_DEEP + L"\\game.d88");
-    EXPECT_EQ(opened("//nas/games/" + TYPED_DEEP + "/game.d88"),
+    EXPECT_EQ(openedForm("//nas/games/" + TYPED_DEEP + "/game.d88"),
               L"\\\\?\\UNC\\nas\\games\\" + WIDE_DEEP + L"\\game.d88");
-    EXPECT_EQ(opened("\\\\nas\\games\\game.d88"), L"\\\\nas\\games\\game.d88");
+    EXPECT_EQ(openedForm("\\\\nas\\games\\game.d88"), L"\\\\nas\\games\\game.d88");
 }
 
 TEST(WidePath, DrivePathsPastMaxPathGetThePrefix)
 {
-    EXPECT_EQ(opened("C:/" + TYPED_DEEP + "/game.d88"), L"\\\\?\\C:\\" + WIDE_DEEP + L"\\game.d88");
-    EXPECT_EQ(opened("C:\\games\\game.d88"), L"C:\\games\\game.d88");
-    EXPECT_EQ(opened("\\\\?\\C:\\" + TYPED_DEEP), L"\\\\?\\C:\\" + WIDE_DEEP);
+    EXPECT_EQ(openedForm("C:/" + TYPED_DEEP + "/game.d88"),
+              L"\\\\?\\C:\\" + WIDE_DEEP + L"\\game.d88");
+    EXPECT_EQ(openedForm("C:\\games\\game.d88"), L"C:\\games\\game.d88");
+    EXPECT_EQ(openedForm("\\\\?\\C:\\" + TYPED_DEEP), L"\\\\?\\C:\\" + WIDE_DEEP);
 }
 
 #endif
