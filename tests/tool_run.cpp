@@ -30,6 +30,14 @@ std::string realPath(const std::string& path)
     return resolved;
 }
 
+// The program that starts the tool, if any: Wine for a d88cut.exe, or a
+// launcher such as qemu-user for another machine's binary.
+std::string launcher()
+{
+    const std::string wine = environment("D88CUT_TEST_WINE");
+    return wine.empty() ? environment("D88CUT_TEST_LAUNCHER") : wine;
+}
+
 } // namespace
 
 std::string toolPath()
@@ -44,13 +52,19 @@ std::string toolPath()
 std::vector<std::string> toolCommand(const std::vector<std::string>& args)
 {
     std::vector<std::string> command;
-    const std::string wine = environment("D88CUT_TEST_WINE");
-    if (!wine.empty()) {
-        command.push_back(wine);
+    const std::string start = launcher();
+    if (!start.empty()) {
+        command.push_back(start);
     }
     command.push_back(toolPath());
     command.insert(command.end(), args.begin(), args.end());
     return command;
+}
+
+bool underLauncher()
+{
+    static const bool launched = !launcher().empty();
+    return launched;
 }
 
 bool underWine()
@@ -97,13 +111,14 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
     if (!wine.empty() && environment("WINEPREFIX").empty()) {
         throw std::runtime_error("D88CUT_TEST_WINE is set but WINEPREFIX is not");
     }
-    if (!wine.empty() && !withProgramName) {
-        throw std::runtime_error("a program under Wine always gets its name as argv[0]");
+    const std::string start = launcher();
+    if (!start.empty() && !withProgramName) {
+        throw std::runtime_error("a program started by a launcher always gets its name as argv[0]");
     }
 
     std::vector<char*> argv;
-    if (!wine.empty()) {
-        argv.push_back(const_cast<char*>(wine.c_str()));
+    if (!start.empty()) {
+        argv.push_back(const_cast<char*>(start.c_str()));
     }
     if (withProgramName) {
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -112,7 +127,7 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
         }
     }
     argv.push_back(nullptr);
-    const std::string& file = wine.empty() ? program : wine;
+    const std::string& file = start.empty() ? program : start;
 
     const pid_t pid = ::fork();
     if (pid < 0) {
