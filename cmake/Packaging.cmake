@@ -148,6 +148,8 @@ if(WIN32)
         DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
 
     set(CPACK_GENERATOR ZIP)
+    # The .exe is stripped when it is linked; strip would put a time in its header.
+    set(CPACK_STRIP_FILES OFF)
     set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
     set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};windows-zip;/")
 endif()

@@ -38,14 +38,15 @@ build()
     cmake --build --preset "$1" -j"$jobs"
 }
 
-# stage BUILD COMPONENT NAME: what the build installs for COMPONENT, stripped
-# as cpack strips it, under a folder NAME; prints the staging folder.
+# stage BUILD COMPONENT NAME [--strip]: what the build installs for
+# COMPONENT, under a folder NAME, stripped when cpack strips it; prints the
+# staging folder.
 stage()
 {
     local where=$1/release-stage
     rm -rf "$where"
     mkdir -p "$where"
-    cmake --install "$1" --component "$2" --prefix "$where/$3" --strip >/dev/null
+    cmake --install "$1" --component "$2" --prefix "$where/$3" ${4:-} >/dev/null
     echo "$where"
 }
 
@@ -75,16 +76,19 @@ for preset in release arm64 armhf; do
     # name; tar here, as cpack stores the members in the order the file
     # system lists them.
     name=$(value "$dir" CPACK_PACKAGE_FILE_NAME)
-    staged=$(stage "$dir" d88cut "$name")
-    tar --sort=name --format=gnu --owner=root:0 --group=root:0 --mtime="@$SOURCE_DATE_EPOCH" \
-        --mode=u=rwX,go=rX -C "$staged" -cf - "$name" | gzip -n -9 >"$dist/$name.tar.gz"
+    staged=$(stage "$dir" d88cut "$name" --strip)
+    (cd "$staged" && find "$name" -mindepth 1 | sort |
+        tar --no-recursion --format=gnu --owner=root:0 --group=root:0 \
+            --mtime="@$SOURCE_DATE_EPOCH" --mode=u=rwX,go=rX -T - -cf -) |
+        gzip -n -9 >"$dist/$name.tar.gz"
 done
 
 # --- the Windows zip -------------------------------------------------------------
 say "the Windows zip"
 name=$(value build-windows CPACK_PACKAGE_FILE_NAME)
 staged=$(stage build-windows windows-zip "$name")
-# Files only, as cpack's zip has them; DOS times are local times, in UTC here.
+# The .exe comes stripped from its link (CMakeLists.txt). Files only, as
+# cpack's zip has them; DOS times are local times, in UTC here.
 find "$staged" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$staged" && find "$name" -type f | sort | zip -q -X -D -9 "$dist/$name.zip" -@)
 
