@@ -96,7 +96,8 @@ PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::st
             }
         }
         if (launcher != nullptr && *launcher != '\0') {
-            ::execl(launcher, launcher, program.c_str(), image.c_str(), static_cast<char*>(nullptr));
+            ::execl(launcher, launcher, program.c_str(), image.c_str(),
+                    static_cast<char*>(nullptr));
         } else {
             ::execl(program.c_str(), program.c_str(), image.c_str(), static_cast<char*>(nullptr));
         }
