@@ -68,22 +68,25 @@ fail()
 }
 a=$first/dist
 b=$second/dist
-if [ "$(cd "$a" && ls)" != "$(cd "$b" && ls)" ]; then
-    diff <(cd "$a" && ls) <(cd "$b" && ls) || true
+# names DIR: the files of DIR, one a line, in name order.
+names() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort; }
+mapfile -t assets < <(names "$a")
+if [ "$(names "$a")" != "$(names "$b")" ]; then
+    diff <(names "$a") <(names "$b") || true
     fail same-files "the two dist/ folders hold different files"
 fi
 differing=()
-for f in $(cd "$a" && ls); do
+for f in "${assets[@]}"; do
     [ -f "$b/$f" ] && cmp -s "$a/$f" "$b/$f" || differing+=("$f")
 done
 if ((${#differing[@]})); then
     fail same-bytes "differing: ${differing[*]}; diffoscope on ${differing[0]}:"
     diffoscope --no-progress --text-color=never "$a/${differing[0]}" "$b/${differing[0]}" || true
 else
-    pass same-bytes "the two builds wrote the same $(cd "$a" && ls | wc -l) files, byte for byte"
+    pass same-bytes "the two builds wrote the same ${#assets[@]} files, byte for byte"
 fi
 printf '%-34s %8s  %-64s  %s\n' asset bytes SHA-256 "both builds"
-for f in $(cd "$a" && ls); do
+for f in "${assets[@]}"; do
     sum=$(sha256sum "$a/$f" | cut -d' ' -f1)
     other=$(sha256sum "$b/$f" 2>/dev/null | cut -d' ' -f1)
     printf '%-34s %8s  %s  %s\n' "$f" "$(stat -c %s "$a/$f")" "$sum" \
@@ -91,7 +94,7 @@ for f in $(cd "$a" && ls); do
 done
 
 if (cd "$a" && sha256sum --strict -c SHA256SUMS) &&
-   [ "$(cut -c67- "$a/SHA256SUMS")" = "$(cd "$a" && ls | grep -vx SHA256SUMS)" ]; then
+   [ "$(cut -c67- "$a/SHA256SUMS")" = "$(names "$a" | grep -vx SHA256SUMS)" ]; then
     pass checksums "sha256sum -c SHA256SUMS: every other file of dist/ is listed and matches"
 else
     fail checksums "SHA256SUMS does not list and match every other file of dist/"

@@ -46,7 +46,7 @@ stage()
     local where=$1/release-stage
     rm -rf "$where"
     mkdir -p "$where"
-    cmake --install "$1" --component "$2" --prefix "$where/$3" ${4:-} >/dev/null
+    cmake --install "$1" --component "$2" --prefix "$where/$3" "${@:4}" >/dev/null
     echo "$where"
 }
 
