@@ -100,6 +100,25 @@ else
     fail checksums "SHA256SUMS does not list and match every other file of dist/"
 fi
 
+# The archives hold what cpack's would, member for member (cpack lists them
+# in the file system's order, so release.sh packs them itself).
+same_members=yes
+for dir in build-release build-arm64 build-armhf build-windows; do
+    generator=TGZ list=(tar -tzf) suffix=.tar.gz
+    if [ "$dir" = build-windows ]; then generator=ZIP list=(unzip -Z1) suffix=.zip; fi
+    (cd "$first/$dir" && cpack -G "$generator" >/dev/null)
+    name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$first/$dir/CPackConfig.cmake")
+    if ! diff <("${list[@]}" "$first/$dir/$name$suffix" | sort) <("${list[@]}" "$a/$name$suffix" | sort); then
+        same_members=no
+        echo "$name$suffix: the members above differ from cpack's"
+    fi
+done
+if [ "$same_members" = yes ]; then
+    pass members "each .tar.gz and the zip hold exactly the members of cpack's archive of the same build"
+else
+    fail members "an archive does not hold what cpack's holds"
+fi
+
 # What every archive holds, unpacked, and the page: none may name a folder
 # of either build.
 unpacked=$work/unpacked
@@ -124,7 +143,8 @@ fi
 apt_dir=$work/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 apt_options=(-qq -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
-    -o APT::Architectures::=armhf -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+    -o APT::Architectures::=armhf -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o APT::Sandbox::User="$(id -un)")
 apt-get "${apt_options[@]}" update
 (cd "$apt_dir" && apt-get "${apt_options[@]}" download libc6:arm64 libc6:armhf 2>/dev/null)
 
