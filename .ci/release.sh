@@ -75,8 +75,9 @@ if [ "$(names "$a")" != "$(names "$b")" ]; then
     diff <(names "$a") <(names "$b") || true
     fail same-files "the two dist/ folders hold different files"
 fi
+# SHA256SUMS last: it differs whenever another file does, and says less.
 differing=()
-for f in "${assets[@]}"; do
+for f in $(names "$a" | grep -vx SHA256SUMS) SHA256SUMS; do
     [ -f "$b/$f" ] && cmp -s "$a/$f" "$b/$f" || differing+=("$f")
 done
 if ((${#differing[@]})); then
