@@ -15,21 +15,14 @@ source .ci/lib.sh
 started=$SECONDS
 
 # --- tools -------------------------------------------------------------------
-packages=(git cmake make g++ dpkg-dev libgtest-dev zip unzip mandoc perl
-    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-arm-linux-gnueabihf libc6-dev-armhf-cross
-    qemu-user g++-mingw-w64-x86-64 emscripten)
+want_installed git cmake make g++ dpkg-dev libgtest-dev zip unzip mandoc perl \
+    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-arm-linux-gnueabihf libc6-dev-armhf-cross \
+    qemu-user g++-mingw-w64-x86-64 emscripten
 # Node.js may come from elsewhere than Debian, with npm inside it.
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
-command -v diffoscope >/dev/null || packages+=(diffoscope-minimal)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    section "installing ${missing[*]}"
-    apt_install "${missing[@]}"
-fi
+want_command node nodejs
+want_command npm npm
+want_command diffoscope diffoscope-minimal
+install_wanted
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,13 +52,6 @@ release 1 "$first" UTC0 022 C.UTF-8
 release 2 "$second" JST-9 077 C
 
 section "the two dist/ folders"
-failures=0
-pass() { echo "PASS  $1: $2"; }
-fail()
-{
-    echo "FAIL  $1: $2"
-    failures=$((failures + 1))
-}
 a=$first/dist
 b=$second/dist
 # names DIR: the files of DIR, one a line, in name order.
@@ -180,11 +166,7 @@ for arch in arm64 armhf; do
     summaries+=("$arch: $summary")
 done
 
-section "release summary"
+section "the ARM suites under qemu-user"
 printf '  %s\n' "${summaries[@]}"
-echo "  .ci/release.sh took $((SECONDS - started)) s"
-if [ "$failures" -ne 0 ]; then
-    echo "release: $failures check(s) failed"
-    exit 1
-fi
-echo "release: two builds, the same bytes; the ARM suites pass under qemu-user"
+echo ".ci/release.sh took $((SECONDS - started)) s"
+checks_done
