@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -74,11 +75,26 @@ RunResult run(const std::string& cwd, const Launch& launch)
     return result;
 }
 
+// Under a launcher (qemu-user) strace would see the launcher's calls, not
+// the tool's.
 bool canTrace()
 {
     static const bool traces =
-        runQuietly({"strace", {"strace", "-o", "/dev/null", "true"}, {}}) == 0;
+        !underLauncher() && runQuietly({"strace", {"strace", "-o", "/dev/null", "true"}, {}}) == 0;
     return traces;
+}
+
+// The tool's test build on the failing image file, started as the tool is.
+std::vector<std::string> faultyToolCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command;
+    const char* launcher = std::getenv("D88CUT_TEST_LAUNCHER");
+    if (launcher != nullptr && launcher[0] != '\0') {
+        command.emplace_back(launcher);
+    }
+    command.emplace_back(D88CUT_FAULTY_TOOL_PATH);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
 }
 
 // The tool under strace, with the given filters and injections before it.
@@ -172,7 +188,7 @@ TEST_F(Failures, FailingDiskIsToldAndWhatCanBeReadIsCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Launch launch;
-        launch.command = {D88CUT_FAULTY_TOOL_PATH, imagePath};
+        launch.command = faultyToolCommand({imagePath});
         launch.environment = {"D88CUT_READ_FAULTS=" + c.faults};
         const RunResult result = run(work.path(), launch);
         EXPECT_TRUE(sameBytes(toBytes(recognised('A') + c.err), result.err));
