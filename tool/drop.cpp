@@ -3,6 +3,7 @@
 #include "console.h"
 #include "cut.h"
 #include "folder.h"
+#include "output_folder.h"
 #include "product.h"
 #include "survey.h"
 #include "tell.h"
@@ -162,38 +163,6 @@ bool dropImage(const char* given)
 }
 
 } // namespace
-
-bool outputFolderFor(const char* path, char* out, size_t capacity)
-{
-    const size_t length = std::strlen(path);
-    size_t nameStart = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (isSeparator(path[i])) {
-            nameStart = i + 1;
-        }
-    }
-    // The extension: from the last dot of the name, when the dot neither
-    // starts the name (".d88" is all name) nor ends it.
-    size_t end = length;
-    for (size_t i = length; i > nameStart + 1; --i) {
-        if (path[i - 1] == '.') {
-            end = i < length ? i - 1 : length;
-            break;
-        }
-    }
-    const bool suffixed = end == length;
-    const size_t needed = end + (suffixed ? sizeof FOLDER_SUFFIX - 1 : 0) + 1;
-    if (nameStart == length || needed > capacity) {
-        return false;
-    }
-    std::memcpy(out, path, end);
-    if (suffixed) {
-        std::memcpy(out + end, FOLDER_SUFFIX, sizeof FOLDER_SUFFIX);
-    } else {
-        out[end] = '\0';
-    }
-    return true;
-}
 
 int dropImages(int count, char* const paths[])
 {
