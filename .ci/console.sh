@@ -28,7 +28,6 @@ wineserver=/usr/lib/wine/wineserver
 need=()
 command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 [ -x "$wine" ] || need+=(wine64)
-command -v mandoc >/dev/null || need+=(mandoc)
 command -v script >/dev/null || need+=(bsdutils)
 command -v perl >/dev/null || need+=(perl)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
@@ -160,12 +159,12 @@ cp "$stand_in" "$work/launcher.exe"
 windows_path() { echo "Z:${1//\//\\}"; }
 "$wineserver" -k >/dev/null 2>&1 || true
 
-# A Japanese locale without touching the system's: compiled into LOCPATH.
-export LOCPATH="$work/locales"
-mkdir -p "$LOCPATH"
-localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" 2>/dev/null ||
-    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]
-
+# A Japanese locale without touching the system's, compiled into a folder of
+# its own: Wine needs it to read the UTF-8 arguments it is given there.
+locales=$work/locales
+mkdir -p "$locales"
+localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" 2>/dev/null ||
+    [ -f "$locales/ja_JP.UTF-8/LC_CTYPE" ]
 # Disk B alone and the disk of no product alone, cut out of the sample (A,
 # B, other, back to back; a disk's size is at 0x1C of its header).
 perl -e '
@@ -205,6 +204,15 @@ window_end()
     echo "-- closed after a key, exit status $1"
 }
 
+# Each window on a display of its own, with a Wine server of its own: a
+# server that outlives a display keeps its desktop there, and the next
+# console window would come up without input or output.
+fresh_server()
+{
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w
+}
+
 # drop CASE IMAGE...: the stand-in drops the images (paths under $drops)
 # onto d88cut.exe, started in $drops/start as Explorer may start it; keeps
 # what the window showed and the stand-in's status.
@@ -213,6 +221,7 @@ drop()
     local name=$1 status=0 args=()
     shift
     for image in "$@"; do args+=("$(windows_path "$drops/$image")"); done
+    fresh_server
     timeout 120 xvfb-run -a "$wine" "$stand_in" "$win_exe" "$(windows_path "$drops/start")" \
         "${args[@]}" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
@@ -230,7 +239,9 @@ has_cut()
 # listing_is CASE WHAT: the entries under $drops, sorted, are those on stdin.
 listing_is()
 {
-    if (cd "$drops" && find . -mindepth 1 -maxdepth 1 | sed 's|^\./||' | LC_ALL=C sort) | cmp -s - <(LC_ALL=C sort); then
+    LC_ALL=C sort >"$work/$1.want"
+    (cd "$drops" && find . -mindepth 1 -maxdepth 1 | sed 's|^\./||' | LC_ALL=C sort) >"$work/$1.got"
+    if cmp -s "$work/$1.want" "$work/$1.got"; then
         pass "$1-folders" "$2"
     else
         fail "$1-folders" "$2: the folder holds [$(cd "$drops" && find . -mindepth 1 -maxdepth 1 | paste -sd ' ')]"
@@ -241,12 +252,14 @@ table=$work/drops.md
 for entry in "C.UTF-8 1252 en" "ja_JP.UTF-8 932 ja"; do
     read -r locale code_page L <<<"$entry"
     export LC_ALL=$locale WINEPREFIX="$work/prefix-$L"
+    if [ $L = ja ]; then export LOCPATH=$locales; else unset LOCPATH; fi
     section "drops under Wine in $locale (code page $code_page)"
     if ! timeout 120 "$wine" wineboot --init </dev/null >"$work/wineboot-$L.log" 2>&1; then
         cat "$work/wineboot-$L.log"
         fail "prefix-$L" "wineboot failed in $locale"
         continue
     fi
+    "$wineserver" -w
     got_page=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP \
         </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "ACP" { print $3 }')
     if [ "$got_page" != "$code_page" ]; then
@@ -356,11 +369,12 @@ EOF
     # argument, cut into the folder it starts in, and no wait.
     mkdir -p "$drops/other-start"
     status=0
+    fresh_server
     timeout 120 xvfb-run -a "$wine" "$work/launcher.exe" "$win_exe" "$(windows_path "$drops/other-start")" \
         "$w\\one.d88" </dev/null >"$work/$L-other-parent.raw" 2>/dev/null || status=$?
     tr -d '\r' <"$work/$L-other-parent.raw" >"$work/$L-other-parent.text"
     echo "$status" >"$work/$L-other-parent.status"
-    echo "-- the tool ended without asking for a key" |
+    echo "-- the tool ended without asking for a key, exit status 0" |
         expect "$L-other-parent" 3 "from launcher.exe: cut where it started, the window closes at the end"
     has_cut "$L-other-parent" other-start
 
@@ -385,7 +399,7 @@ EOF
     } >>"$table"
     "$wineserver" -k >/dev/null 2>&1 || true
 done
-unset LC_ALL
+unset LC_ALL LOCPATH
 section "the drops, as the windows showed them"
 cat "$table"
 

@@ -83,8 +83,9 @@ same_list ".deb" "$tmp/deb-files" "./usr/bin/d88cut
 ./usr/share/doc/d88cut/LICENSE
 ./usr/share/doc/d88cut/README.md
 ./usr/share/doc/d88cut/copyright
+./usr/share/man/ja/man1/d88cut.1.gz
 ./usr/share/man/man1/d88cut.1.gz"
-passed "$(basename "$deb") holds exactly bin/d88cut, the manual page, the README, LICENSE and copyright"
+passed "$(basename "$deb") holds exactly bin/d88cut, the manual pages (English and Japanese), the README, LICENSE and copyright"
 
 # Debian's machine-readable copyright file: its header, and LICENSE as the
 # text of its licence paragraph.
@@ -108,16 +109,18 @@ tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' >"$tmp/tgz-files"
 same_list ".tar.gz" "$tmp/tgz-files" "bin/d88cut
 share/doc/d88cut/LICENSE
 share/doc/d88cut/README.md
+share/man/ja/man1/d88cut.1.gz
 share/man/man1/d88cut.1.gz"
-passed "$(basename "$tgz") holds exactly bin/d88cut, the manual page, the README and LICENSE"
+passed "$(basename "$tgz") holds exactly bin/d88cut, the manual pages, the README and LICENSE"
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 (cd "$tmp/prefix" && find . ! -type d | sed 's|^\./||') >"$tmp/install-files"
 same_list "cmake --install" "$tmp/install-files" "bin/d88cut
 share/doc/d88cut/LICENSE
 share/doc/d88cut/README.md
+share/man/ja/man1/d88cut.1.gz
 share/man/man1/d88cut.1.gz"
-passed "cmake --install gives exactly bin/d88cut, the manual page, the README and LICENSE"
+passed "cmake --install gives exactly bin/d88cut, the manual pages (man1 and ja/man1), the README and LICENSE"
 
 if command -v lintian >/dev/null; then
     section "lintian (for information)"
@@ -127,6 +130,7 @@ fi
 section "Install"
 # Slim images tell dpkg to drop manual pages and documents; keep ours.
 $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
+    --path-include='/usr/share/man/ja/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
 installed=yes
 for f in /usr/bin/d88cut "$page" /usr/share/doc/d88cut/README.md /usr/share/doc/d88cut/copyright; do
@@ -188,6 +192,15 @@ for linter in "${linters[@]}"; do
     fi
     passed "$linter finds nothing to warn about in the manual page"
 done
+page_ja=/usr/share/man/ja/man1/d88cut.1.gz
+if command -v mandoc >/dev/null; then
+    mandoc -T lint -W warning "$page_ja" >"$tmp/lint-ja" 2>&1 || true
+    if [ -s "$tmp/lint-ja" ] || ! zcat "$page_ja" | grep -q '^\.SH 名前$'; then
+        cat "$tmp/lint-ja" >&2
+        fail "the Japanese manual page is missing its sections, or mandoc warns about it"
+    fi
+    passed "the Japanese manual page is installed in man/ja/man1 and lints clean"
+fi
 
 # A UTF-8 locale, or man turns the Japanese messages into question marks.
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err"

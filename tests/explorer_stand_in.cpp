@@ -39,11 +39,6 @@ std::wstring screenOf(DWORD process)
                                OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (out != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(out, &info) != 0) {
-        // Rows wide enough that no line of the tool wraps, from now on.
-        if (info.dwSize.X < SCREEN_WIDTH) {
-            (void)::SetConsoleScreenBufferSize(out, {SCREEN_WIDTH, SCREEN_HEIGHT});
-            (void)::GetConsoleScreenBufferInfo(out, &info);
-        }
         const SHORT width = info.dwSize.X;
         std::wstring row(static_cast<size_t>(width), L' ');
         for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
@@ -129,6 +124,10 @@ int wmain(int argc, wchar_t* argv[])
     std::wstring command = commandLine(argc, argv);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    // Rows wide enough that no line of the tool wraps, so each is read whole.
+    startup.dwFlags = STARTF_USECOUNTCHARS;
+    startup.dwXCountChars = SCREEN_WIDTH;
+    startup.dwYCountChars = SCREEN_HEIGHT;
     PROCESS_INFORMATION tool = {};
     // The tool gets a console of its own, as Explorer gives a console
     // program; the stand-in lets go of the terminal's, so that it may look
@@ -147,7 +146,9 @@ int wmain(int argc, wchar_t* argv[])
     bool held = false;
     for (int poll = 0; poll < MAX_POLLS && !held; ++poll) {
         if (::WaitForSingleObject(tool.hProcess, POLL_MS) == WAIT_OBJECT_0) {
-            std::fputs("-- the tool ended without asking for a key\n", stdout);
+            DWORD status = 0;
+            ::GetExitCodeProcess(tool.hProcess, &status);
+            std::printf("-- the tool ended without asking for a key, exit status %lu\n", status);
             return 3;
         }
         if (poll >= FIRST_LOOK) {
