@@ -9,11 +9,11 @@
 
 struct ImageSurvey {
     bool opened = false;
-    int32_t disks = 0;        // disks the reader finds in the file
-    int32_t readable = 0;     // of them, disks whose identification sector reads
-    int32_t recognised = 0;   // of them, disks of the set
-    int32_t letteredA = 0;    // of them, disks lettered A
-    bool plausible = false;   // disk 0's header looks like a D88 header
+    int32_t disks = 0;      // disks the reader finds in the file
+    int32_t readable = 0;   // of them, disks whose identification sector reads
+    int32_t recognised = 0; // of them, disks of the set
+    int32_t letteredA = 0;  // of them, disks lettered A
+    bool plausible = false; // disk 0's header looks like a D88 header
     // The letter bytes of the disks of the set, in disk order, for a person
     // told what the image holds.
     uint8_t letters[MAX_DISKS] = {};
