@@ -168,8 +168,8 @@ else
 fi
 
 # The manifest: Windows 7 to 11 as supported systems, no elevation, long paths.
-manifest=$(wrestool -x --raw -t 24 "$exe" | tr -d '\r')
-supported=$(grep -o 'supportedOS Id="{[0-9a-f-]*}"' <<<"$manifest" | sed 's/.*{\(.*\)}.*/\1/' | paste -sd ' ')
+manifest=$(wrestool -x --raw -t 24 "$exe" | tr -d '\r' || true)
+supported=$({ grep -o 'supportedOS Id="{[0-9a-f-]*}"' <<<"$manifest" || true; } | sed 's/.*{\(.*\)}.*/\1/' | paste -sd ' ')
 if [ "$supported" = "35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a" ] &&
    grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$manifest" &&
    grep -q '<ws2:longPathAware>true</ws2:longPathAware>' <<<"$manifest"; then
