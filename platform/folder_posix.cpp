@@ -43,7 +43,7 @@ bool makeFolder(const char* path, bool* made, int* error)
         return true;
     }
     const int reason = errno;
-    struct stat status;
+    struct stat status {};
     if (reason == EEXIST && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
         return true;
     }
@@ -71,7 +71,7 @@ int openFailureReason(const char* path)
     if (fd < 0) {
         return errno;
     }
-    struct stat status;
+    struct stat status {};
     int reason = EIO;
     if (::fstat(fd, &status) == 0) {
         // What the reader refuses: it reads at positions, which a folder, a

@@ -119,9 +119,8 @@ TEST_F(ToolTest, HelpAndVersionGoToStandardOutput)
         // Wine gives it from the locale (the words are checked in text_test).
         const char* locale = std::getenv("LC_ALL");
         char text[4096];
-        const size_t length =
-            formatMessage(text, sizeof text,
-                          messageText(languageOf(locale), Message::HelpWindows), nullptr, 0);
+        const size_t length = formatMessage(
+            text, sizeof text, messageText(languageOf(locale), Message::HelpWindows), nullptr, 0);
         help = std::string(text, length);
     }
     // A file of the switch's name in the working directory changes nothing.

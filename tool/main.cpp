@@ -150,9 +150,8 @@ void extractDiskA()
         return;
     }
     for (const CutFile& file : CUT_FILES.files) {
-        if (extractFile(file.name, file.row)) {
-            ++filesWritten;
-        }
+        const bool written = extractFile(file.name, file.row);
+        filesWritten += written ? 1 : 0;
     }
 }
 

@@ -162,6 +162,28 @@ bool isNameEnd(char c)
     return c == '\0' || c == '_' || c == '-' || c == '.' || c == '@';
 }
 
+// The argument named by a placeholder "{name}" at p, with the name's length;
+// nullptr when p starts none or names no argument.
+const MessageArgument* placeholderAt(const char* p, const MessageArgument* arguments,
+                                     size_t argumentCount, size_t& nameLength)
+{
+    if (*p != '{') {
+        return nullptr;
+    }
+    const char* close = std::strchr(p + 1, '}');
+    if (close == nullptr) {
+        return nullptr;
+    }
+    nameLength = static_cast<size_t>(close - p - 1);
+    for (size_t k = 0; k < argumentCount; ++k) {
+        if (std::strlen(arguments[k].name) == nameLength &&
+            std::strncmp(arguments[k].name, p + 1, nameLength) == 0) {
+            return &arguments[k];
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Language languageOf(const char* name)
@@ -224,19 +246,8 @@ size_t formatMessage(char* out, size_t capacity, const char* text, const Message
         }
     };
     for (const char* p = text; *p != '\0';) {
-        const MessageArgument* found = nullptr;
         size_t nameLength = 0;
-        if (*p == '{') {
-            const char* close = std::strchr(p + 1, '}');
-            nameLength = close != nullptr ? static_cast<size_t>(close - p - 1) : 0;
-            for (size_t k = 0; k < argumentCount && close != nullptr; ++k) {
-                if (std::strlen(arguments[k].name) == nameLength &&
-                    std::strncmp(arguments[k].name, p + 1, nameLength) == 0) {
-                    found = &arguments[k];
-                    break;
-                }
-            }
-        }
+        const MessageArgument* found = placeholderAt(p, arguments, argumentCount, nameLength);
         if (found != nullptr) {
             put(found->value, std::strlen(found->value));
             p += nameLength + 2;

@@ -42,4 +42,3 @@ bool outputFolderFor(const char* path, char* out, size_t capacity)
     }
     return true;
 }
-
