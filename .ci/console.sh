@@ -21,57 +21,36 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 win_build=build-windows
-ref_build=build-console-ref
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 
-need=()
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
-[ -x "$wine" ] || need+=(wine64)
-command -v script >/dev/null || need+=(bsdutils)
-command -v perl >/dev/null || need+=(perl)
-command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ] || need+=(locales)
-if ((${#need[@]})); then
-    section "installing ${need[*]}"
-    apt_install "${need[@]}"
-fi
+want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+want_wine
+want_command script bsdutils
+want_command perl perl
+want_command xvfb-run xvfb xauth
+install_wanted
 
-section "builds: the Windows preset, and mksample for the sample image"
-cmake --workflow --preset windows >/dev/null
-cmake -S . -B "$ref_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88CUT_BUILD_TESTS=OFF \
-    -DD88CUT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$ref_build" -j6 --target mksample >/dev/null
+section "builds: the windows preset, and mksample (default preset) for the sample image"
+build_once windows
+build_once default
+mksample=build/tests/mksample
 exe=$(realpath "$win_build/d88cut.exe")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wineprefix"
-export TMPDIR="$work"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup()
-{
-    "$wineserver" -k >/dev/null 2>&1 || true
+cleanup() {
+    wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
+wine_start "$work"
 
 section "creating the Wine prefix"
-if ! timeout 120 "$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
-    cat "$work/wineboot.log"
-    echo "wineboot failed" >&2
-    exit 1
-fi
-"$ref_build/tests/mksample" "$work/sample.d88"
-
-failures=0
-pass() { echo "PASS  $1: $2"; }
-fail()
-{
-    echo "FAIL  $1: $2"
-    failures=$((failures + 1))
-}
+wine_prefix C.UTF-8
+"$mksample" "$work/sample.d88"
+# What the terminal shows of the tool's Shift_JIS lines, which mksample prints
+# as the tool writes them.
+as_text() { iconv -f CP932 -t UTF-8; }
+file_count=$("$mksample" --names | wc -l)
 
 # on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
 # $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
@@ -106,11 +85,9 @@ expect()
 section "d88cut.exe under Wine on a pseudo-terminal, LC_ALL=C.UTF-8"
 on_pty sample ../sample.d88
 {
-    echo "Disk A を認識しました."
-    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
-        echo "cutting ... $f"
-    done
-    echo "Disk B を認識しました."
+    "$mksample" --message recognised A | as_text
+    "$mksample" --message cutting
+    "$mksample" --message recognised B | as_text
 } | expect sample 0 "recognition lines as text, in order with the cutting lines"
 if grep -q 'Press any key' "$work/sample.text"; then
     fail sample-no-wait "a run started from a terminal asked for a key"
@@ -119,8 +96,10 @@ else
 fi
 
 on_pty missing no-such.d88
-printf '%s\n' "ファイルをオープンできません." "cannot open no-such.d88: No such file or directory" |
-    expect missing 1 "the open failure message as text, then the path and the reason"
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open no-such.d88: No such file or directory"
+} | expect missing 1 "the open failure message as text, then the path and the reason"
 
 win_exe="Z:${exe//\//\\}"
 for entry in "slash /?" "dash -?"; do
@@ -159,12 +138,6 @@ cp "$stand_in" "$work/launcher.exe"
 windows_path() { echo "Z:${1//\//\\}"; }
 "$wineserver" -k >/dev/null 2>&1 || true
 
-# A Japanese locale without touching the system's, compiled into a folder of
-# its own: Wine needs it to read the UTF-8 arguments it is given there.
-locales=$work/locales
-mkdir -p "$locales"
-localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" 2>/dev/null ||
-    [ -f "$locales/ja_JP.UTF-8/LC_CTYPE" ]
 # Disk B alone and the disk of no product alone, cut out of the sample (A,
 # B, other, back to back; a disk's size is at 0x1C of its header).
 perl -e '
@@ -185,15 +158,13 @@ files_cut()
 }
 sample_lines()
 {
-    echo "Disk A を認識しました."
-    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
-        echo "cutting ... $f"
-    done
-    echo "Disk B を認識しました."
+    "$mksample" --message recognised A | as_text
+    "$mksample" --message cutting
+    "$mksample" --message recognised B | as_text
 }
 cannot_open()
 {
-    echo "ファイルをオープンできません."
+    "$mksample" --message open-failed | as_text
     if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1 を開けません: $3"; fi
 }
 window_end()
@@ -230,10 +201,10 @@ drop()
 # has_cut CASE FOLDER: FOLDER (under $drops) holds the thirteen files of the sample.
 has_cut()
 {
-    if [ "$(find "$drops/$2" -type f | wc -l)" -eq 13 ] && "$ref_build/tests/mksample" --check "$drops/$2" >/dev/null; then
-        pass "$1-files" "$2 holds the thirteen files of the sample, byte for byte"
+    if [ "$(find "$drops/$2" -type f | wc -l)" -eq "$file_count" ] && "$mksample" --check "$drops/$2" >/dev/null; then
+        pass "$1-files" "$2 holds the $file_count files of the sample, byte for byte"
     else
-        fail "$1-files" "$2 does not hold the thirteen files of the sample"
+        fail "$1-files" "$2 does not hold the $file_count files of the sample"
     fi
 }
 # listing_is CASE WHAT: the entries under $drops, sorted, are those on stdin.
@@ -249,19 +220,14 @@ listing_is()
 }
 
 table=$work/drops.md
-for entry in "C.UTF-8 1252 en" "ja_JP.UTF-8 932 ja"; do
-    read -r locale code_page L <<<"$entry"
-    export LC_ALL=$locale WINEPREFIX="$work/prefix-$L"
-    if [ $L = ja ]; then export LOCPATH=$locales; else unset LOCPATH; fi
+for entry in "${wine_locales[@]}"; do
+    read -r locale code_page <<<"$entry"
+    L=en
+    [[ $locale != ja* ]] || L=ja
     section "drops under Wine in $locale (code page $code_page)"
-    if ! timeout 120 "$wine" wineboot --init </dev/null >"$work/wineboot-$L.log" 2>&1; then
-        cat "$work/wineboot-$L.log"
-        fail "prefix-$L" "wineboot failed in $locale"
-        continue
-    fi
-    "$wineserver" -w
-    got_page=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP \
-        </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "ACP" { print $3 }')
+    wine_prefix "$locale"
+    export LC_ALL=$locale
+    got_page=$(ansi_code_page "$locale")
     if [ "$got_page" != "$code_page" ]; then
         fail "code-page-$L" "Wine's ANSI code page is ${got_page:-unknown}, not $code_page"
         continue
@@ -281,23 +247,23 @@ for entry in "C.UTF-8 1252 en" "ja_JP.UTF-8 932 ja"; do
     w=$(windows_path "$drops")
 
     drop "$L-japanese-name" ゲーム.d88
-    { echo "$w\\ゲーム.d88"; sample_lines; files_cut 13 "$w\\ゲーム"; window_end 0; } |
+    { echo "$w\\ゲーム.d88"; sample_lines; files_cut "$file_count" "$w\\ゲーム"; window_end 0; } |
         expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits"
     has_cut "$L-japanese-name" ゲーム
 
     drop "$L-accent" café.d88
-    { echo "$w\\café.d88"; sample_lines; files_cut 13 "$w\\café"; window_end 0; } |
+    { echo "$w\\café.d88"; sample_lines; files_cut "$file_count" "$w\\café"; window_end 0; } |
         expect "$L-accent" 0 "café.d88 is cut into café"
     has_cut "$L-accent" café
 
     drop "$L-no-extension" GAME
-    { echo "$w\\GAME"; sample_lines; files_cut 13 "$w\\GAME_files"; window_end 0; } |
+    { echo "$w\\GAME"; sample_lines; files_cut "$file_count" "$w\\GAME_files"; window_end 0; } |
         expect "$L-no-extension" 0 "an image without an extension, GAME, is cut into GAME_files, never into itself"
     has_cut "$L-no-extension" GAME_files
 
     drop "$L-two" one.d88 two.d88
-    { echo "$w\\one.d88"; sample_lines; files_cut 13 "$w\\one"; echo
-      echo "$w\\two.d88"; sample_lines; files_cut 13 "$w\\two"; window_end 0; } |
+    { echo "$w\\one.d88"; sample_lines; files_cut "$file_count" "$w\\one"; echo
+      echo "$w\\two.d88"; sample_lines; files_cut "$file_count" "$w\\two"; window_end 0; } |
         expect "$L-two" 0 "two images at once, each into its own folder, one after the other"
     has_cut "$L-two" one
     has_cut "$L-two" two
@@ -399,12 +365,8 @@ EOF
     } >>"$table"
     "$wineserver" -k >/dev/null 2>&1 || true
 done
-unset LC_ALL LOCPATH
+unset LC_ALL
 section "the drops, as the windows showed them"
 cat "$table"
 
-if [ "$failures" -ne 0 ]; then
-    echo "console: $failures check(s) failed"
-    exit 1
-fi
-echo "console: all checks passed"
+checks_done

@@ -3,7 +3,9 @@
 // keeps the Shift_JIS bytes; and the decision that holds Explorer's window.
 #include "console.h"
 #include "image_builder.h"
+#include "messages.h"
 #include "temp_dir.h"
+#include "test_support.h"
 #include "tool_output.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +60,10 @@ TEST(ExplorerStart, OnlyExplorerWithTheConsoleToItself)
 
 // --- Terminal text --------------------------------------------------------
 
-const std::string OPEN_FAILED_SJIS = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83"
-                                     "\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
-const std::string RECOGNISED_SJIS = " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.";
-const std::string OPEN_FAILED_UTF8 = "ファイルをオープンできません.";
-const std::string RECOGNISED_UTF8 = " を認識しました.";
+// The messages without their line feed, which a terminal turns into CR LF.
+const std::string OPEN_FAILED_SJIS = OPEN_FAILED.substr(0, OPEN_FAILED.size() - 1);
+const std::string RECOGNISED_SJIS = RECOGNISED_TAIL;
+const std::string RECOGNISED_UTF8 = RECOGNISED_TAIL_UTF8;
 
 struct PtyRun {
     int status = -1;
@@ -76,7 +77,7 @@ struct PtyRun {
 PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::string& image,
                 const std::string& errPath = "")
 {
-    const std::string program = D88CUT_NATIVE_TOOL;
+    const std::string program = nativeToolPath();
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) {
@@ -133,7 +134,7 @@ class TerminalTest : public ::testing::Test {
 protected:
     std::string image(const Bytes& bytes)
     {
-        const std::string path = images.file("image.d88");
+        std::string path = images.file("image.d88");
         writeFile(path, bytes);
         return path;
     }
@@ -201,7 +202,7 @@ TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
     EXPECT_EQ(run.status, 1);
 
     const PtyRun help = runOnPty(work.path(), "ja_JP.UTF-8", "--help");
-    const std::string program = D88CUT_NATIVE_TOOL;
+    const std::string program = nativeToolPath();
     EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n\r\n")),
               "使い方: " + program + " イメージ\r\n        " + program + " --help | --version");
     EXPECT_NE(help.terminal.find("./--help と指定してください。"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct StreamCase {
     // Positioned reads of the file.
     uint64_t fileReads;
 };
+
+// A failing case names itself and its reads, not a dump of its bytes.
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    static const char* const kinds[] = {"seek", "skip", "read", "read alone"};
+    *os << c.name << " (file of " << c.fileSize << " bytes:";
+    for (const Op& op : c.ops) {
+        *os << " " << kinds[op.kind] << " " << op.value << ";";
+    }
+    *os << " " << c.fileReads << " file reads)";
+}
 
 const std::vector<StreamCase> STREAM_CASES = {
     // A track walk: headers read, data skipped, then back to the start.

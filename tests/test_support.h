@@ -12,6 +12,7 @@
 #define D88CUT_TESTS_TEST_SUPPORT_H
 
 #include "image_builder.h"
+#include "process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,15 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
 // The tool's file as this system names it.
 std::string toolPath();
 
+// The native tool this build made, whatever D88CUT_TEST_EXE names.
+std::string nativeToolPath();
+
 // The argument vector that starts the tool with args: under Wine, Wine's
 // loader first.
 std::vector<std::string> toolCommand(const std::vector<std::string>& args);
+
+// The command that starts the tool with args (see runTool), for startProcess.
+Command toolProcess(const std::vector<std::string>& args, bool withProgramName = true);
 
 // True when the tool is a Windows program run under Wine.
 bool underWine();

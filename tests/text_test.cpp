@@ -2,7 +2,7 @@
 // the same placeholders, each language's text for each behaviour, the
 // language taken from the system's name for it, and the folder a dropped
 // image is cut into.
-#include "messages.h"
+#include "catalogue.h"
 #include "output_folder.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace d88test {
@@ -32,11 +31,16 @@ std::string realPath(const std::string& path)
 
 } // namespace
 
+std::string nativeToolPath()
+{
+    return D88CUT_TOOL_PATH;
+}
+
 std::string toolPath()
 {
     static const std::string path = [] {
         const std::string chosen = environment("D88CUT_TEST_EXE");
-        return chosen.empty() ? std::string(D88CUT_TOOL_PATH) : realPath(chosen);
+        return chosen.empty() ? nativeToolPath() : realPath(chosen);
     }();
     return path;
 }
@@ -86,13 +90,8 @@ Bytes consoleText(const std::string& text)
     return bytes;
 }
 
-RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
-                  bool withProgramName)
+Command toolProcess(const std::vector<std::string>& args, bool withProgramName)
 {
-    TempDir capture;
-    const std::string outPath = capture.file("stdout");
-    const std::string errPath = capture.file("stderr");
-    const std::string program = toolPath();
     const std::string wine = environment("D88CUT_TEST_WINE");
     if (!wine.empty() && environment("WINEPREFIX").empty()) {
         throw std::runtime_error("D88CUT_TEST_WINE is set but WINEPREFIX is not");
@@ -100,46 +99,42 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
     if (!wine.empty() && !withProgramName) {
         throw std::runtime_error("a program under Wine always gets its name as argv[0]");
     }
-
-    std::vector<char*> argv;
-    if (!wine.empty()) {
-        argv.push_back(const_cast<char*>(wine.c_str()));
-    }
+    Command command;
+    command.file = wine.empty() ? toolPath() : wine;
     if (withProgramName) {
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
+        command.argv = toolCommand(args);
     }
-    argv.push_back(nullptr);
-    const std::string& file = wine.empty() ? program : wine;
+    if (!wine.empty()) {
+        // Wine's own diagnostics and the Mono and Gecko installers would
+        // land among the tool's output.
+        command.defaults = {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    }
+    return command;
+}
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
+RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
+                  bool withProgramName)
+{
+    TempDir capture;
+    const std::string outPath = capture.file("stdout");
+    const std::string errPath = capture.file("stderr");
+    const Command command = toolProcess(args, withProgramName);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) {
+        throw std::runtime_error("cannot create the files that capture the tool's output");
     }
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0 || ::dup2(in, 0) < 0 ||
-            ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
-            ::_exit(126);
-        }
-        if (!wine.empty()) {
-            // Wine's own diagnostics and the Mono and Gecko installers would
-            // land among the tool's output.
-            ::setenv("WINEDEBUG", "-all", 0);
-            ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
-        }
-        ::execve(file.c_str(), argv.data(), environ);
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-
     RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    try {
+        const pid_t pid = startProcess(cwd, command, out, err);
+        ::close(out);
+        ::close(err);
+        result.status = finishProcess(pid);
+    } catch (...) {
+        ::close(out);
+        ::close(err);
+        throw;
+    }
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;

@@ -3,7 +3,7 @@
 #ifndef D88CUT_TOOL_TELL_H
 #define D88CUT_TOOL_TELL_H
 
-#include "messages.h"
+#include "catalogue.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // placeholders ({count}, {folder}). Bytes that programs read (the usage line,
 // the two Shift_JIS messages, the cutting lines, --version) are not here:
 // they stay the same in every language.
-#ifndef D88CUT_TOOL_MESSAGES_H
-#define D88CUT_TOOL_MESSAGES_H
+#ifndef D88CUT_TOOL_CATALOGUE_H
+#define D88CUT_TOOL_CATALOGUE_H
 
 #include <cstddef>
 #include <cstdint>

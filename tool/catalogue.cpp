@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "catalogue.h"
 
 #include <cerrno>
 #include <cstring>
