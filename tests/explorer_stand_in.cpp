@@ -8,7 +8,9 @@
 // exits 0 when the tool waited for the key and then ended, 3 when it ended
 // by itself without asking for one, 1 otherwise. Built under another name,
 // it shows that only Explorer gets the wait.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -58,19 +60,15 @@ std::wstring screenOf(DWORD process)
 
 bool endsWithPrompt(const std::wstring& screen)
 {
-    const size_t end = screen.find_last_not_of(L"\n");
+    const size_t end = screen.find_last_not_of(L'\n');
     if (end == std::wstring::npos) {
         return false;
     }
-    const size_t start = screen.rfind(L'\n', end);
-    const std::wstring last =
-        screen.substr(start == std::wstring::npos ? 0 : start + 1, end + 1 - (start + 1));
-    for (const wchar_t* prompt : PROMPTS) {
-        if (last == prompt) {
-            return true;
-        }
-    }
-    return false;
+    const size_t newline = screen.rfind(L'\n', end);
+    const size_t start = newline == std::wstring::npos ? 0 : newline + 1;
+    const std::wstring last = screen.substr(start, end + 1 - start);
+    return std::any_of(std::begin(PROMPTS), std::end(PROMPTS),
+                       [&last](const wchar_t* prompt) { return last == prompt; });
 }
 
 void pressKey(DWORD process)
