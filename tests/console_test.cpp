@@ -78,6 +78,8 @@ PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::st
                 const std::string& errPath = "")
 {
     const std::string program = nativeToolPath();
+    // Another machine's binary runs through its launcher (test_support.h).
+    const char* launcher = std::getenv("D88CUT_TEST_LAUNCHER");
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) {
@@ -94,7 +96,12 @@ PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::st
                 ::_exit(126);
             }
         }
-        ::execl(program.c_str(), program.c_str(), image.c_str(), static_cast<char*>(nullptr));
+        if (launcher != nullptr && *launcher != '\0') {
+            ::execl(launcher, launcher, program.c_str(), image.c_str(),
+                    static_cast<char*>(nullptr));
+        } else {
+            ::execl(program.c_str(), program.c_str(), image.c_str(), static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     PtyRun run;

@@ -11,7 +11,15 @@ readme=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-ln -s "$tool" "$work/bin/d88cut"
+if [ -n "${D88CUT_TEST_LAUNCHER:-}" ]; then
+    # Another machine's binaries, run through their launcher (test_support.h).
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$D88CUT_TEST_LAUNCHER" "$tool" >"$work/bin/d88cut"
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$D88CUT_TEST_LAUNCHER" "$mksample" >"$work/mksample"
+    chmod +x "$work/bin/d88cut" "$work/mksample"
+    mksample=$work/mksample
+else
+    ln -s "$tool" "$work/bin/d88cut"
+fi
 PATH=$work/bin:$PATH
 export PATH
 failures=0

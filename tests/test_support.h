@@ -3,8 +3,10 @@
 // The tool tests run the native d88cut, or a Windows d88cut.exe under Wine
 // when the environment names both:
 //
-//   D88CUT_TEST_EXE   the absolute path of the tool to run in place of the built one
-//   D88CUT_TEST_WINE  the Wine loader that runs it, when it is a d88cut.exe
+//   D88CUT_TEST_EXE       the absolute path of the tool to run in place of the built one
+//   D88CUT_TEST_WINE      the Wine loader that runs it, when it is a d88cut.exe
+//   D88CUT_TEST_LAUNCHER  a program that runs another machine's Linux binary
+//                         (qemu-aarch64, qemu-arm), as "LAUNCHER TOOL ARGS..."
 //
 // WINEPREFIX must name a prefix already made with "wineboot --init": a first
 // start would report its setup on stderr, in every test at once.
@@ -52,6 +54,9 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args);
 
 // The command that starts the tool with args (see runTool), for startProcess.
 Command toolProcess(const std::vector<std::string>& args, bool withProgramName = true);
+
+// True when Wine or another launcher starts the tool.
+bool underLauncher();
 
 // True when the tool is a Windows program run under Wine.
 bool underWine();

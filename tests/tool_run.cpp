@@ -29,6 +29,14 @@ std::string realPath(const std::string& path)
     return resolved;
 }
 
+// The program that starts the tool, if any: Wine for a d88cut.exe, or a
+// launcher such as qemu-user for another machine's binary.
+std::string launcher()
+{
+    const std::string wine = environment("D88CUT_TEST_WINE");
+    return wine.empty() ? environment("D88CUT_TEST_LAUNCHER") : wine;
+}
+
 } // namespace
 
 std::string nativeToolPath()
@@ -48,13 +56,19 @@ std::string toolPath()
 std::vector<std::string> toolCommand(const std::vector<std::string>& args)
 {
     std::vector<std::string> command;
-    const std::string wine = environment("D88CUT_TEST_WINE");
-    if (!wine.empty()) {
-        command.push_back(wine);
+    const std::string start = launcher();
+    if (!start.empty()) {
+        command.push_back(start);
     }
     command.push_back(toolPath());
     command.insert(command.end(), args.begin(), args.end());
     return command;
+}
+
+bool underLauncher()
+{
+    static const bool launched = !launcher().empty();
+    return launched;
 }
 
 bool underWine()
@@ -96,11 +110,12 @@ Command toolProcess(const std::vector<std::string>& args, bool withProgramName)
     if (!wine.empty() && environment("WINEPREFIX").empty()) {
         throw std::runtime_error("D88CUT_TEST_WINE is set but WINEPREFIX is not");
     }
-    if (!wine.empty() && !withProgramName) {
-        throw std::runtime_error("a program under Wine always gets its name as argv[0]");
+    const std::string start = launcher();
+    if (!start.empty() && !withProgramName) {
+        throw std::runtime_error("a program started by a launcher always gets its name as argv[0]");
     }
     Command command;
-    command.file = wine.empty() ? toolPath() : wine;
+    command.file = start.empty() ? toolPath() : start;
     if (withProgramName) {
         command.argv = toolCommand(args);
     }

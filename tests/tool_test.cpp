@@ -85,6 +85,9 @@ TEST_F(ToolTest, EmptyArgumentVectorNamesTheProgram)
         GTEST_SKIP() << "Windows builds argv from a command line, and Wine always puts the "
                         "program's path in it";
     }
+    if (underLauncher()) {
+        GTEST_SKIP() << "the launcher always passes the program's path as argv[0]";
+    }
     expectRun(runTool(work.path(), {}, false), "", "Usage: d88cut [d88file]\n", 1);
 }
 
