@@ -252,10 +252,12 @@ TEST_F(TerminalTest, LocaleNamedButNotInstalledGivesItsCharacterSet)
         // No character set in the name: the bytes go out.
         {"xx_XX", OPEN_FAILED_SJIS},
     };
+    const std::string missing = images.file("missing.d88");
+    // The reason line that follows is English: no language is named.
+    const std::string reason = "cannot open " + missing + ": No such file or directory\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        EXPECT_EQ(runOnPty(work.path(), c.locale, images.file("missing.d88")).terminal,
-                  c.terminal + "\r\n");
+        EXPECT_EQ(runOnPty(work.path(), c.locale, missing).terminal, c.terminal + "\r\n" + reason);
     }
 }
 
