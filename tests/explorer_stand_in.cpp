@@ -21,8 +21,9 @@ constexpr DWORD POLL_MS = 100;
 constexpr int MAX_POLLS = 600; // only a guard against a hang
 constexpr SHORT SCREEN_WIDTH = 400;
 constexpr SHORT SCREEN_HEIGHT = 200;
-// Polls before the first look into the tool's console.
-constexpr int FIRST_LOOK = 30;
+// Polls before the first look into the tool's console: a Wine server started
+// afresh for the window can take seconds to start the tool on a busy machine.
+constexpr int FIRST_LOOK = 50;
 // The tool's prompt in each of its languages: the last line of a window
 // that waits.
 const wchar_t* const PROMPTS[] = {L"Press any key to close this window.",
