@@ -279,7 +279,9 @@ void checkStream(const std::string& path, const uint8_t* data, size_t size, Buff
         expect(got == 0 || std::memcmp(dest, data + pos, got) == 0,
                "a read gives the file's bytes at its position");
     }
-    expect(stream.fileReads() <= reads, "the file is read at most once for each read");
+    // A read that comes back short is asked again, so one that reaches the
+    // end of the file costs a second read, which finds nothing.
+    expect(stream.fileReads() <= 2 * reads, "the file is read at most twice for each read");
 }
 
 void expectClosed(D88Image& image, Buffer& buffer)
