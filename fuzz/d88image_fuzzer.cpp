@@ -298,6 +298,21 @@ void expectClosed(D88Image& image, Buffer& buffer)
            "a closed reader lists no track");
 }
 
+// A file whose every read fails, where the system has one (Linux's memory
+// file of this process gives EIO at offset 0): the stream reads nothing and
+// keeps the error.
+void checkFailingStream(Buffer& buffer)
+{
+    ImageStream stream;
+    if (!stream.open("/proc/self/mem")) {
+        return;
+    }
+    expect(stream.seek(0), "the stream seeks to 0");
+    expect(stream.read(buffer.endMinus(DISK_HEADER_SIZE), DISK_HEADER_SIZE) == 0,
+           "a failed read gives nothing");
+    expect(stream.error() != 0 && stream.failures() > 0, "a failed read is kept");
+}
+
 void expectNoSelection(const D88Image& image)
 {
     expect(image.currentDisk() == -1 && image.mediaType() == -1 && image.diskName()[0] == '\0',
@@ -316,6 +331,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto expectedDisks = static_cast<int32_t>(offsets.size());
 
     checkStream(input.name(), data, size, buffer);
+    static bool failingStreamChecked = false;
+    if (!failingStreamChecked) {
+        checkFailingStream(buffer);
+        failingStreamChecked = true;
+    }
 
     D88Image image;
     expectClosed(image, buffer);
