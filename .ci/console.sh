@@ -36,13 +36,7 @@ mksample=build/tests/mksample
 exe=$(realpath "$win_build/d88cut.exe")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 
-work=$(mktemp -d)
-cleanup() {
-    wine_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_start "$work"
+wine_session
 
 section "creating the Wine prefix"
 wine_prefix C.UTF-8
@@ -225,13 +219,8 @@ for entry in "${wine_locales[@]}"; do
     L=en
     [[ $locale != ja* ]] || L=ja
     section "drops under Wine in $locale (code page $code_page)"
-    wine_prefix "$locale"
+    wine_locale "$locale" "$code_page" || continue
     export LC_ALL=$locale
-    got_page=$(ansi_code_page "$locale")
-    if [ "$got_page" != "$code_page" ]; then
-        fail "code-page-$L" "Wine's ANSI code page is ${got_page:-unknown}, not $code_page"
-        continue
-    fi
     drops=$work/drops-$L
     mkdir -p "$drops/start" "$drops/disks.d88"
     cp "$work/sample.d88" "$drops/ゲーム.d88"

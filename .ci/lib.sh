@@ -193,6 +193,27 @@ ansi_code_page() {
         </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "ACP" { print $3 }'
 }
 
+# wine_session: a work folder of the script's own in $work, removed at exit
+# with the Wine servers stopped, and Wine started there.
+wine_session() {
+    work=$(mktemp -d)
+    trap 'wine_stop; rm -rf "$work"' EXIT
+    wine_start "$work"
+}
+
+# wine_locale LOCALE CODE_PAGE: selects the prefix of LOCALE and checks that
+# Wine derived the ANSI code page CODE_PAGE from it; a failed check, and a
+# non-zero status, when it did not.
+wine_locale() {
+    wine_prefix "$1"
+    local got_page
+    got_page=$(ansi_code_page "$1")
+    if [ "$got_page" != "$2" ]; then
+        fail "locale $1" "Wine's ANSI code page is ${got_page:-unknown}, not $2"
+        return 1
+    fi
+}
+
 # wine_stop: ends the wineserver of every prefix made under the work folder
 # (only ours: each is addressed by its prefix).
 wine_stop() {

@@ -26,13 +26,7 @@ build_once windows
 exe=$(realpath "$win_build/d88cut.exe")
 build_once default
 
-work=$(mktemp -d)
-cleanup() {
-    wine_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_start "$work"
+wine_session
 
 section "calls on the image file: d88cut.exe under Wine and strace"
 wine_prefix C.UTF-8

@@ -24,23 +24,12 @@ reader_tests=$(realpath "$win_test_build/tests/d88cut_reader_tests.exe")
 fuzz_corpus=$(realpath "$win_test_build/fuzz/d88image_fuzz_corpus.exe")
 fuzz_replay=$(realpath "$win_test_build/fuzz/d88image_replay.exe")
 
-work=$(mktemp -d)
-cleanup() {
-    wine_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_start "$work"
+wine_session
 
 for entry in "${wine_locales[@]}"; do
     read -r locale code_page <<<"$entry"
     section "the reader's tests as a Windows program under Wine in $locale"
-    wine_prefix "$locale"
-    got_page=$(ansi_code_page "$locale")
-    if [ "$got_page" != "$code_page" ]; then
-        fail "locale $locale" "Wine's ANSI code page is ${got_page:-unknown}, not $code_page"
-        continue
-    fi
+    wine_locale "$locale" "$code_page" || continue
     log="$work/reader-$locale.log"
     status=0
     LC_ALL=$locale timeout 300 "$wine" "$reader_tests" </dev/null >"$log" 2>&1 || status=$?

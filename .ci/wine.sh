@@ -26,23 +26,12 @@ build_once windows
 exe=$(realpath build-windows/d88cut.exe)
 build_once default
 
-work=$(mktemp -d)
-cleanup() {
-    wine_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_start "$work"
+wine_session
 
 for entry in "${wine_locales[@]}"; do
     read -r locale code_page <<<"$entry"
     section "the tool's tests against d88cut.exe under Wine in $locale"
-    wine_prefix "$locale"
-    got_page=$(ansi_code_page "$locale")
-    if [ "$got_page" != "$code_page" ]; then
-        fail "locale $locale" "Wine's ANSI code page is ${got_page:-unknown}, not $code_page"
-        continue
-    fi
+    wine_locale "$locale" "$code_page" || continue
     log="$work/ctest-$locale.log"
     status=0
     LC_ALL=$locale D88CUT_TEST_EXE=$exe D88CUT_TEST_WINE=$wine \
