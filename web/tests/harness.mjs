@@ -129,24 +129,44 @@ export function runNative(name, bytes) {
     });
 }
 
-// Serves the site on 127.0.0.1 and notes every path asked for.
+const contentTypes = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.webmanifest': 'application/manifest+json',
+    '.svg': 'image/svg+xml',
+};
+
+// Serves the site on 127.0.0.1 and notes every path asked for; stop() makes
+// it refuse every request, as a server gone away would.
 export async function serveSite() {
     const asked = [];
+    let stopped = false;
     const server = createServer((request, response) => {
         const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
         asked.push(path);
         const file = normalize(join(siteDir, path === '/' ? 'index.html' : path));
-        if (!file.startsWith(siteDir + sep) || !existsSync(file) || !file.endsWith('.html')) {
+        const type = contentTypes[file.slice(file.lastIndexOf('.'))];
+        if (stopped) {
+            request.socket.destroy();
+            return;
+        }
+        if (!file.startsWith(siteDir + sep) || !existsSync(file) || !type) {
             response.writeHead(404).end();
             return;
         }
-        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+        response.writeHead(200, { 'Content-Type': type });
         response.end(readFileSync(file));
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
     return { origin, url: `${origin}/index.html`, asked,
-        close: () => new Promise((resolve) => server.close(resolve)) };
+        stop: () => {
+            stopped = true;
+        },
+        close: () => new Promise((resolve) => {
+            server.closeAllConnections?.();
+            server.close(resolve);
+        }) };
 }
 
 // The three engines, each as Debian installs it: Chromium and Firefox ESR
