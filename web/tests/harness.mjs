@@ -75,6 +75,28 @@ function pictureLike() {
     return bytes;
 }
 
+// A disk header alone, 688 bytes, that says the disk is 688 bytes long: a
+// D88 disk with no track, as an unformatted disk is kept.
+function unformattedDisk() {
+    const bytes = Buffer.alloc(688);
+    bytes.write('BLANK', 0, 'latin1');
+    bytes.writeUInt32LE(688, 0x1c);
+    return bytes;
+}
+
+// An image that mkimage64 makes, by its flag.
+const mkimage64 = join(root, 'build', 'bench', 'mkimage64');
+export function benchImage(flag) {
+    return withTempDir((dir) => {
+        const path = join(dir, 'image.d88');
+        const made = spawnSync(mkimage64, [flag, path]);
+        if (made.status !== 0) {
+            throw new Error(`mkimage64 ${flag} failed: ${made.stderr}`);
+        }
+        return readFileSync(path);
+    });
+}
+
 // The images given to the page, each with what it shows about the page and,
 // where the tool cuts files from it, the name of the zip the page offers.
 export function imageCases() {
@@ -97,6 +119,10 @@ export function imageCases() {
         { name: 'padded.d88', bytes: Buffer.concat([sample, Buffer.alloc(24 << 20)]),
             zip: 'padded.zip',
             about: 'the sample and 24 MiB of zero bytes after it' },
+        { name: 'unformatted.d88', bytes: unformattedDisk(),
+            about: 'a D88 disk with no track: no identification sector to read' },
+        { name: 'million.d88', bytes: benchImage('--million'),
+            about: 'disks whose walks end before the identification sector' },
     ];
 }
 
@@ -137,7 +163,7 @@ const contentTypes = {
 };
 
 // Serves the site on 127.0.0.1 and notes every path asked for; stop() makes
-// it refuse every request, as a server gone away would.
+// it drop every request, as a server gone away would, until resume().
 export async function serveSite() {
     const asked = [];
     let stopped = false;
@@ -162,6 +188,9 @@ export async function serveSite() {
     return { origin, url: `${origin}/index.html`, asked,
         stop: () => {
             stopped = true;
+        },
+        resume: () => {
+            stopped = false;
         },
         close: () => new Promise((resolve) => {
             server.closeAllConnections?.();
@@ -229,6 +258,10 @@ class PuppeteerPage {
         await this.page.keyboard.press('Tab');
     }
 
+    async pressKey(name) {
+        await this.page.keyboard.press(name === 'Space' ? ' ' : name);
+    }
+
     screenshot(path) {
         return this.page.screenshot({ path, fullPage: true });
     }
@@ -275,6 +308,11 @@ class SeleniumPage {
         await this.driver.actions().sendKeys(Key.TAB).perform();
     }
 
+    async pressKey(name) {
+        const keys = { Enter: Key.ENTER, Space: Key.SPACE, Tab: Key.TAB };
+        await this.driver.actions().sendKeys(keys[name]).perform();
+    }
+
     async screenshot(path) {
         writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
     }
@@ -294,11 +332,15 @@ async function freePort() {
 
 // WebKitWebDriver starts one MiniBrowser per session, so each page is a
 // session of its own. It runs under xvfb-run: WebKitGTK needs a display.
-async function launchWebKit({ dark }) {
+async function launchWebKit({ dark, lang }) {
     const port = await freePort();
     const env = { ...process.env };
     if (dark) {
         env.GTK_THEME = 'Adwaita:dark';
+    }
+    if (lang) {
+        env.LANGUAGE = lang;
+        env.LANG = lang === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8';
     }
     const driverProcess = spawn(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
         [`--port=${port}`], { stdio: 'ignore', env });
@@ -333,16 +375,18 @@ async function launchWebKit({ dark }) {
 }
 
 // Chromium as root refuses to start with its sandbox.
-export async function launchBrowser(engine, { dark = false } = {}) {
+// With lang, the browser prefers that language for pages.
+export async function launchBrowser(engine, { dark = false, lang = 'en' } = {}) {
     if (engine === 'webkit') {
-        return launchWebKit({ dark });
+        return launchWebKit({ dark, lang });
     }
     const browser = engine === 'chromium'
         ? await puppeteer.launch({
             browser: 'chrome',
             executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
             headless: true,
-            args: [...chromiumArgs, ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+            args: [...chromiumArgs, `--lang=${lang}`, `--accept-lang=${lang}`,
+                ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
         })
         : await puppeteer.launch({
             browser: 'firefox',
@@ -350,6 +394,7 @@ export async function launchBrowser(engine, { dark = false } = {}) {
             headless: true,
             extraPrefsFirefox: {
                 ...firefoxPrefs,
+                'intl.accept_languages': lang,
                 // 0 asks pages for the dark scheme, 1 for the light one.
                 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1,
             },
