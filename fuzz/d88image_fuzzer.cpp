@@ -41,9 +41,8 @@ constexpr int32_t LISTING_CAPACITY = 4096;
 std::vector<ExtractRow> toolRuns()
 {
     std::vector<ExtractRow> runs;
-    for (const CutFile& file : CUT_FILES.files) {
-        runs.push_back(file.row);
-    }
+    std::transform(std::begin(CUT_FILES.files), std::end(CUT_FILES.files), std::back_inserter(runs),
+                   [](const CutFile& file) { return file.row; });
     return runs;
 }
 

@@ -21,6 +21,8 @@ constexpr int32_t SIGNATURE_LENGTH = 15;
 constexpr int32_t ID_MIN_LENGTH = 1 + SIGNATURE_LENGTH;
 constexpr uint8_t LETTER_A = 0x41;
 // Bytes 1 to 15 of the identification sector are compared with its first 15.
+// Named as the driver's global that it has always been.
+// NOLINTNEXTLINE(readability-identifier-naming)
 inline constexpr uint8_t diskSignature[16] = ":borquinPC-88SR";
 
 // Every track holds R1 to R16.

@@ -32,7 +32,8 @@ ImageSurvey surveyImage(D88Image& image, const char* path)
             survey.plausible = isKnownMediaType(image.mediaType());
         }
         image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
-        const int32_t got = image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, sector, ID_READ_SIZE);
+        const int32_t got =
+            image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, sector, ID_READ_SIZE);
         if (got <= 0) {
             continue;
         }

@@ -9,11 +9,11 @@
 
 struct ImageSurvey {
     bool opened = false;
-    int32_t disks = 0;        // disks the reader finds in the file
-    int32_t readable = 0;     // of them, disks whose identification sector reads
-    int32_t recognised = 0;   // of them, disks of the set
-    int32_t letteredA = 0;    // of them, disks lettered A
-    bool plausible = false;   // disk 0's header looks like a D88 header
+    int32_t disks = 0;      // disks the reader finds in the file
+    int32_t readable = 0;   // of them, disks whose identification sector reads
+    int32_t recognised = 0; // of them, disks of the set
+    int32_t letteredA = 0;  // of them, disks lettered A
+    bool plausible = false; // disk 0's header looks like a D88 header
 };
 
 // Opens path with image (which is left closed) and looks at every disk.
