@@ -241,7 +241,8 @@ function logLine(stream, text) {
     const line = element('span', { class: stream });
     const body = text.endsWith('\n') ? text.slice(0, -1) : text;
     line.append(element('span', { lang: langOf(body) }, body));
-    line.append(element('span', { class: 'gloss' }));
+    const gloss = glossOf(body);
+    line.append(element('span', { class: 'gloss' }, gloss ? ` (${gloss})` : ''));
     line.append(text.slice(body.length));
     return line;
 }
@@ -273,7 +274,7 @@ function addResult(file, path) {
     item.append(details, button);
     list.append(item);
     const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [],
-        cutCount: 0, view: { item, details, name, found, outcome, sentence, logHeading, log,
+        cutNames: new Set(), view: { item, details, name, found, outcome, sentence, logHeading, log,
             downloads, button } };
     button.addEventListener('click', () => (job.state === 'waiting' || job.state === 'running'
         ? cancel(job) : remove(job)));
@@ -282,14 +283,16 @@ function addResult(file, path) {
 }
 
 // The line, the sentence and the buttons of a result, in the page's language.
-function renderJob(job) {
+function renderJob(job, { glossed = false } = {}) {
     const { view } = job;
     const finished = job.state !== 'waiting' && job.state !== 'running';
     view.button.textContent = finished ? t('remove') : t('cancel');
     view.button.className = finished ? 'remove' : 'cancel';
     view.logHeading.textContent = t('toolMessages');
     view.logHeading.hidden = job.lines.length === 0;
-    glossLines(job);
+    if (!glossed) {
+        glossLines(job);
+    }
     let found = '';
     let outcome;
     let sentence = '';
@@ -297,8 +300,8 @@ function renderJob(job) {
     if (job.state === 'waiting') {
         outcome = t('waiting');
     } else if (job.state === 'running') {
-        outcome = job.cutCount > 0 ? t('cutting', { count: job.cutCount, total: FILES_PER_IMAGE })
-            : t('reading');
+        outcome = job.cutNames.size > 0
+            ? t('cutting', { count: job.cutNames.size, total: FILES_PER_IMAGE }) : t('reading');
         found = foundText(job);
     } else if (job.state === 'cancelled') {
         outcome = t('outcomeCancelled');
@@ -441,6 +444,20 @@ function finish(job, state) {
     statusNow();
 }
 
+// How far a run is, shown once a frame however many lines came: an image
+// with many disks sends thousands.
+function showProgress(job) {
+    if (job.progressFrame) {
+        return;
+    }
+    job.progressFrame = requestAnimationFrame(() => {
+        job.progressFrame = null;
+        if (job.state === 'running') {
+            renderJob(job, { glossed: true });
+        }
+    });
+}
+
 function runJob(job) {
     return new Promise((resolve) => {
         const worker = startWorker();
@@ -467,9 +484,9 @@ function runJob(job) {
                 job.lines.push(text);
                 job.view.log.append(logLine(data.stream, text));
                 if (text.startsWith('cutting ... ')) {
-                    job.cutCount += 1;
+                    job.cutNames.add(text.slice('cutting ... '.length));
                 }
-                renderJob(job);
+                showProgress(job);
             } else if (data.type === 'slice') {
                 // The worker may not read this File (WebKit, page from file://):
                 // the page reads the slice the tool asks for.
@@ -767,6 +784,9 @@ document.getElementById('language').addEventListener('click', (event) => {
         // Not remembered where storage is refused; the switch still works.
     }
     renderPage();
+    if (jobs.length > 0) {
+        statusNow({ now: true });
+    }
 });
 
 // ---- Installed and offline when served ----------------------------------------
