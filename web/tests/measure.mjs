@@ -247,24 +247,22 @@ try {
     }
 }
 
-// The collection view as the README shows it: twenty images, one opened.
+// The collection view as the README shows it: twenty images, one line each.
 async function screenshots() {
     for (const dark of [false, true]) {
         const browser = await launchBrowser('chromium', { dark });
         try {
             for (const lang of ['en', 'ja']) {
-                const page = await browser.newPage({ width: 860, height: 900 });
+                const page = await browser.newPage({ width: 860, height: 1040 });
                 await page.goto(server.url);
                 if (await page.evaluate(() => document.documentElement.lang) !== lang) {
                     await page.click('#language');
                 }
-                await page.setFiles('#images', twenty.paths.slice(0, 9));
+                await page.setFiles('#images', twenty.paths);
                 await page.waitFor(() => Array.from(document.querySelectorAll('#results > li'))
                     .every((li) => li.getAttribute('aria-busy') === 'false'));
                 await page.evaluate(() => {
                     document.activeElement.blur();
-                    const first = document.querySelector('#results details');
-                    first.open = true;
                     window.scrollTo(0, document.getElementById('announce').offsetTop - 16);
                 });
                 const path = join(docs, `web-collection-${lang}-${dark ? 'dark' : 'light'}.png`);

@@ -262,7 +262,7 @@ const said = {
             const cutting = /^cutting \.\.\. (.+)$/u.exec(line);
             return cutting ? ` (${cutting[1]} を切り出しています)` : '';
         },
-        zipLink: (zip) => `このイメージのファイルをまとめて ${zip} で`,
+        zipLink: (zip) => `このイメージのファイルをまとめて ${zip} でダウンロード`,
         summary: '20 件のイメージ: 切り出し済み 13 件、ディスク A なし 1 件、対象のディスクなし 3 件、'
             + 'D88 イメージではないもの 3 件',
         cancel: '中止',
