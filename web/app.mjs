@@ -526,7 +526,7 @@ function runJob(job) {
     });
 }
 
-async function drain() {
+function drain() {
     while (running < parallel && queue.length > 0) {
         const job = queue.shift();
         if (job.state !== 'waiting') {
@@ -667,14 +667,14 @@ window.addEventListener('drop', (event) => {
     drop.classList.remove('over');
     transferImages(event.dataTransfer).then(cutImages);
 });
+// Files pasted anywhere on the page; pasted text is left alone.
 document.addEventListener('paste', (event) => {
-    if (event.clipboardData?.files.length || event.clipboardData?.items.length) {
-        const hasFile = Array.from(event.clipboardData.items ?? [])
-            .some((item) => item.kind === 'file');
-        if (hasFile || event.clipboardData.files.length) {
-            event.preventDefault();
-            transferImages(event.clipboardData).then(cutImages);
-        }
+    const transfer = event.clipboardData;
+    const hasFiles = (transfer?.files.length ?? 0) > 0
+        || Array.from(transfer?.items ?? []).some((item) => item.kind === 'file');
+    if (hasFiles) {
+        event.preventDefault();
+        transferImages(transfer).then(cutImages);
     }
 });
 // The zone opens the chooser wherever it is clicked, as it looks it would.
