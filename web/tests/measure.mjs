@@ -12,7 +12,8 @@
 // - screenshots of a collection, in English and Japanese, light and dark,
 //   written to docs/ (with --screenshots).
 //
-//   node web/tests/measure.mjs [--screenshots]   (WebKit needs a display: xvfb-run)
+//   node web/tests/measure.mjs [--screenshots | --screenshots-only]
+//   (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -80,6 +81,7 @@ async function timeToResults(browser, url, paths, watch = null) {
     try {
         await page.goto(url);
         await page.evaluate(recordTimes);
+        const loaded = watch?.();
         await page.setFiles('#images', paths);
         await page.waitFor(done);
         const times = await page.evaluate(() => ({ time: window.doneAt - window.chosenAt,
@@ -87,6 +89,7 @@ async function timeToResults(browser, url, paths, watch = null) {
         if (watch) {
             await new Promise((resolve) => setTimeout(resolve, 500));
             times.after = watch();
+            times.loaded = loaded;
         }
         return times;
     } finally {
@@ -164,14 +167,14 @@ async function memoryRun(engine, url, path) {
         // A first page, so that the browser's own start is not counted.
         await timeToResults(browser, url, [sample.paths[0]]);
         const { time } = await timeToResults(browser, url, [path]);
-        const before = treePss(browser.pid);
-        let peak = before;
+        let peak = 0;
         const sampler = setInterval(() => {
             peak = Math.max(peak, treePss(browser.pid));
         }, 250);
+        // Before is the page loaded, no file chosen yet.
         const run = await timeToResults(browser, url, [path], () => treePss(browser.pid));
         clearInterval(sampler);
-        return { time, before, peak: Math.max(peak, run.after), after: run.after };
+        return { time, before: run.loaded, peak: Math.max(peak, run.after), after: run.after };
     } finally {
         await browser.close();
     }
@@ -189,7 +192,7 @@ truncateSync(large.paths[0], 1536 * 1024 * 1024);
 const server = await serveSite();
 const places = { served: server.url, 'file://': pathToFileURL(pageFile).href };
 
-try {
+async function figures() {
     const reference = {
         'one image': nativeTime(sample.paths),
         'twenty images': nativeTime(twenty.paths),
@@ -237,7 +240,13 @@ try {
                 + `before, ${mib(run.peak)} at the peak, ${mib(run.after)} after`);
         }
     }
-    if (process.argv.includes('--screenshots')) {
+}
+
+try {
+    if (!process.argv.includes('--screenshots-only')) {
+        await figures();
+    }
+    if (process.argv.some((arg) => arg.startsWith('--screenshots'))) {
         await screenshots();
     }
 } finally {

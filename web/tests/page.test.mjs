@@ -238,7 +238,7 @@ const said = {
         remove: 'Remove',
     },
     ja: {
-        cut: (n) => ({ outcome: `${n} 個のファイルを切り出し`,
+        cut: (n) => ({ outcome: `${n} 個のファイルを切り出し済み`,
             sentence: `${n} 個のファイルを切り出しました。` }),
         found: { AB: '対象のディスク A、B', ABAB: '対象のディスク A、B', B: '対象のディスク B',
             none: '対象のディスクなし', noD88: 'D88 ディスクなし', A: '対象のディスク A' },
