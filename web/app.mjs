@@ -272,12 +272,18 @@ function addResult(file, path) {
     const button = element('button', { type: 'button', id: `${id}-button`,
         'aria-labelledby': `${id}-button ${id}-name` });
     item.append(details, button);
+    const view = { item, details, name, found, outcome, sentence, logHeading, log, downloads,
+        button };
     list.append(item);
     const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [],
-        cutNames: new Set(), view: { item, details, name, found, outcome, sentence, logHeading, log,
-            downloads, button } };
+        cutNames: new Set(), view };
     button.addEventListener('click', () => (job.state === 'waiting' || job.state === 'running'
         ? cancel(job) : remove(job)));
+    details.addEventListener('toggle', () => {
+        if (details.open && !view.downloads.hasChildNodes()) {
+            renderDownloads(job);
+        }
+    });
     jobs.push(job);
     return job;
 }
@@ -338,12 +344,17 @@ function renderJob(job, { glossed = false } = {}) {
     renderDownloads(job);
 }
 
+// The downloads of a result, made when it is first opened: a Blob per file
+// costs the page's thread, and a collection may hold hundreds of files that
+// nobody opens one by one.
 function renderDownloads(job) {
-    const { downloads } = job.view;
+    const { downloads, details } = job.view;
     downloads.replaceChildren();
-    if (job.files.length === 0) {
+    if (job.files.length === 0 || !details.open) {
         return;
     }
+    job.fileUrls ??= job.files.map((file) => objectUrl(job, file.bytes));
+    job.zipUrl ??= objectUrl(job, job.zip);
     const files = element('ul', { class: 'files', 'aria-label': t('filesHeading') });
     for (const [i, file] of job.files.entries()) {
         const item = element('li');
@@ -505,8 +516,6 @@ function runJob(job) {
                 job.files = data.files;
                 job.zip = data.zip;
                 job.found = data.found;
-                job.fileUrls = data.files.map((file) => objectUrl(job, file.bytes));
-                job.zipUrl = data.zip ? objectUrl(job, data.zip) : null;
                 finish(job, 'done');
                 updateActions();
                 end();

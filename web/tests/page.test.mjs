@@ -150,11 +150,19 @@ function assertSameBytes(got, want, what) {
     assert.fail(`${what}: got ${got.length} bytes, want ${want.length}; first difference at ${at}`);
 }
 
-// Reads result `index` as the page shows it. The message box's text is read
-// without the glosses the page adds after the tool's lines.
+// Reads result `index` as the page shows it, opened, as its downloads appear
+// only then. The message box's text is read without the glosses the page
+// adds after the tool's lines.
 function readResult(page, index) {
-    return page.evaluate((i) => {
+    return page.evaluate(async (i) => {
         const item = document.querySelectorAll('#results > li')[i];
+        const details = item.querySelector('details');
+        if (!details.open) {
+            details.open = true;
+            await new Promise((resolve) => {
+                details.addEventListener('toggle', resolve, { once: true });
+            });
+        }
         const log = item.querySelector('pre.log');
         const plain = (line) => Array.from(line.childNodes, (child) =>
             (child.nodeType === Node.ELEMENT_NODE && child.classList.contains('gloss')
@@ -643,6 +651,8 @@ for (const engine of engines) {
                 await page.evaluate(() => document.getElementById('result-3-button').focus());
                 await finishedResults(page, 2);
                 assert.deepEqual(await focused(), { id: 'result-3-button', text: 'Remove' });
+                await readResult(page, 1);
+                await page.evaluate(() => document.getElementById('result-3-button').focus());
                 const urls = await page.evaluate(() => Array.from(
                     document.querySelectorAll('#result-3 a[download]'), (link) => link.href));
                 await page.pressKey('Space');
@@ -660,6 +670,8 @@ for (const engine of engines) {
             const page = await openPage(browser, server.url);
             await page.setFiles('#images', [pathOf(sample.name), pathOf('two sets.d88')]);
             await finishedResults(page, 2);
+            await readResult(page, 0);
+            await readResult(page, 1);
             const links = await page.evaluate(() =>
                 Array.from(document.querySelectorAll('a[download]'), (link) => link.href));
             assert.equal(links.length, 28);
