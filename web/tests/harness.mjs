@@ -221,6 +221,9 @@ const firefoxPrefs = {
 const miniBrowser = process.env.MINIBROWSER
     ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+// Longer than anything the page does here takes; only against a hang.
+const WAIT_MS = 120_000;
+
 // A page of one engine, with the few things the tests ask of it.
 class PuppeteerPage {
     constructor(page, context, problems) {
@@ -243,7 +246,7 @@ class PuppeteerPage {
     }
 
     async waitFor(fn, ...args) {
-        await this.page.waitForFunction(fn, { timeout: 0, polling: 50 }, ...args);
+        await this.page.waitForFunction(fn, { timeout: WAIT_MS, polling: 50 }, ...args);
     }
 
     async setFiles(selector, paths) {
@@ -282,8 +285,17 @@ class SeleniumPage {
         await this.driver.get(url);
     }
 
+    // A browser that went away leaves the driver waiting for good: a call
+    // that takes longer than any of these should fails instead.
     evaluate(fn, ...args) {
-        return this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+        let timer;
+        return Promise.race([
+            this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+            new Promise((_, reject) => {
+                timer = setTimeout(() => reject(new Error('the browser stopped answering')),
+                    WAIT_MS);
+            }),
+        ]).finally(() => clearTimeout(timer));
     }
 
     async runScript(source) {
@@ -291,7 +303,11 @@ class SeleniumPage {
     }
 
     async waitFor(fn, ...args) {
+        const deadline = Date.now() + WAIT_MS;
         while (!(await this.evaluate(fn, ...args))) {
+            if (Date.now() > deadline) {
+                throw new Error(`waited ${WAIT_MS} ms for the page in vain`);
+            }
             await new Promise((resolve) => setTimeout(resolve, 50));
         }
     }

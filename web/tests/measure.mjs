@@ -204,42 +204,55 @@ async function figures() {
     for (const engine of engines) {
         const browser = await launchBrowser(engine);
         try {
-            for (const [place, url] of Object.entries(places)) {
-                console.log(`${engine}, ${place}: choosing to finished results, ${RUNS} fresh page `
-                    + 'loads, median (longest main-thread stall); the command line beside it');
-                const startup = [];
-                for (let run = 0; run < RUNS; ++run) {
-                    startup.push((await timeToResults(browser, url, empty.paths)).time);
-                }
-                console.log(`  start-up (an empty file)  ${ms(median(startup))}`);
-                for (const [name, files] of [['one image', sample], ['twenty images', twenty],
-                    ['sparse chain', sparse]]) {
-                    const runs = [];
-                    for (let run = 0; run < RUNS; ++run) {
-                        runs.push(await timeToResults(browser, url, files.paths));
-                    }
-                    console.log(`  ${name.padEnd(24)} ${ms(median(runs.map((r) => r.time)))} `
-                        + `(${ms(Math.max(...runs.map((r) => r.stall)))}); `
-                        + `command line ${ms(reference[name])}`);
-                }
-            }
-            const during = await hostileRun(browser, server.url, ownStarts.paths[0]);
-            console.log(`  during a crafted run (own starts): a script call answered in `
-                + `${ms(during.script)}, a click in ${ms(during.click)} (driver round trips `
-                + `included; run still busy: ${during.busy}); Cancel to the cancelled result `
-                + `${during.cancel === null ? 'not tried' : ms(during.cancel)}`);
+            await engineTimes(engine, browser, reference);
+        } catch (error) {
+            console.log(`${engine}: not measured further: ${error.message}`);
         } finally {
-            await browser.close();
+            await browser.close().catch(() => {});
         }
     }
     for (const engine of engines) {
         for (const [place, url] of Object.entries(places)) {
-            const run = await memoryRun(engine, url, large.paths[0]);
-            console.log(`${engine}, ${place}: the 1.5 GB file in ${ms(run.time)} (command line `
-                + `${ms(reference['1.5 GB file'])}); the browser's memory (PSS) ${mib(run.before)} `
-                + `before, ${mib(run.peak)} at the peak, ${mib(run.after)} after`);
+            try {
+                const run = await memoryRun(engine, url, large.paths[0]);
+                console.log(`${engine}, ${place}: the 1.5 GB file in ${ms(run.time)} (command line `
+                    + `${ms(reference['1.5 GB file'])}); the browser's memory (PSS) `
+                    + `${mib(run.before)} before, ${mib(run.peak)} at the peak, `
+                    + `${mib(run.after)} after`);
+            } catch (error) {
+                console.log(`${engine}, ${place}: the 1.5 GB file not measured: ${error.message}`);
+            }
         }
     }
+}
+
+// A browser that goes away mid-run (it happens to WebKitGTK under load)
+// costs its engine's figures, not the others'.
+async function engineTimes(engine, browser, reference) {
+    for (const [place, url] of Object.entries(places)) {
+        console.log(`${engine}, ${place}: choosing to finished results, ${RUNS} fresh page `
+            + 'loads, median (longest main-thread stall); the command line beside it');
+        const startup = [];
+        for (let run = 0; run < RUNS; ++run) {
+            startup.push((await timeToResults(browser, url, empty.paths)).time);
+        }
+        console.log(`  start-up (an empty file)  ${ms(median(startup))}`);
+        for (const [name, files] of [['one image', sample], ['twenty images', twenty],
+            ['sparse chain', sparse]]) {
+            const runs = [];
+            for (let run = 0; run < RUNS; ++run) {
+                runs.push(await timeToResults(browser, url, files.paths));
+            }
+            console.log(`  ${name.padEnd(24)} ${ms(median(runs.map((r) => r.time)))} `
+                + `(${ms(Math.max(...runs.map((r) => r.stall)))}); `
+                + `command line ${ms(reference[name])}`);
+        }
+    }
+    const during = await hostileRun(browser, server.url, ownStarts.paths[0]);
+    console.log(`  during a crafted run (own starts): a script call answered in `
+        + `${ms(during.script)}, a click in ${ms(during.click)} (driver round trips `
+        + `included; run still busy: ${during.busy}); Cancel to the cancelled result `
+        + `${during.cancel === null ? 'not tried' : ms(during.cancel)}`);
 }
 
 try {
