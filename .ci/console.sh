@@ -18,57 +18,37 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 win_build=build-windows
-ref_build=build-console-ref
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
 
-need=()
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
-[ -x "$wine" ] || need+=(wine64)
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v script >/dev/null || need+=(bsdutils)
-command -v perl >/dev/null || need+=(perl)
-command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-if ((${#need[@]})); then
-    section "installing ${need[*]}"
-    apt_install "${need[@]}"
-fi
+want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+want_wine
+want_command mandoc mandoc
+want_command script bsdutils
+want_command perl perl
+want_command xvfb-run xvfb xauth
+install_wanted
 
-section "builds: the Windows preset, and mksample for the sample image"
-cmake --workflow --preset windows >/dev/null
-cmake -S . -B "$ref_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88CUT_BUILD_TESTS=OFF \
-    -DD88CUT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$ref_build" -j6 --target mksample >/dev/null
+section "builds: the windows preset, and mksample (default preset) for the sample image"
+build_once windows
+build_once default
+mksample=build/tests/mksample
 exe=$(realpath "$win_build/d88cut.exe")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win_build/CMakeCache.txt")
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wineprefix"
-export TMPDIR="$work"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup()
-{
-    "$wineserver" -k >/dev/null 2>&1 || true
+cleanup() {
+    wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
+wine_start "$work"
 
 section "creating the Wine prefix"
-if ! timeout 120 "$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
-    cat "$work/wineboot.log"
-    echo "wineboot failed" >&2
-    exit 1
-fi
-"$ref_build/tests/mksample" "$work/sample.d88"
-
-failures=0
-pass() { echo "PASS  $1: $2"; }
-fail()
-{
-    echo "FAIL  $1: $2"
-    failures=$((failures + 1))
-}
+wine_prefix C.UTF-8
+"$mksample" "$work/sample.d88"
+# What the terminal shows of the tool's Shift_JIS lines, which mksample prints
+# as the tool writes them.
+as_text() { iconv -f CP932 -t UTF-8; }
+file_count=$("$mksample" --names | wc -l)
 
 # on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
 # $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
@@ -103,11 +83,9 @@ expect()
 section "d88cut.exe under Wine on a pseudo-terminal, LC_ALL=C.UTF-8"
 on_pty sample ../sample.d88
 {
-    echo "Disk A を認識しました."
-    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
-        echo "cutting ... $f"
-    done
-    echo "Disk B を認識しました."
+    "$mksample" --message recognised A | as_text
+    "$mksample" --message cutting
+    "$mksample" --message recognised B | as_text
 } | expect sample 0 "recognition lines as text, in order with the cutting lines"
 if grep -q 'Press any key' "$work/sample.text"; then
     fail sample-no-wait "a run started from a terminal asked for a key"
@@ -116,7 +94,7 @@ else
 fi
 
 on_pty missing no-such.d88
-echo "ファイルをオープンできません." | expect missing 1 "the open failure message as text"
+"$mksample" --message open-failed | as_text | expect missing 1 "the open failure message as text"
 
 win_exe="Z:${exe//\//\\}"
 on_pty help '/?'
@@ -154,17 +132,15 @@ from()
     local name=$2 status=0
     mkdir -p "$work/$name"
     timeout 120 xvfb-run -a "$wine" "$1" "$win_exe" "$(windows_path "$work/sample.d88")" \
-        "$(windows_path "$work/$name")" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+        "$(windows_path "$work/$name")" "$("$mksample" --names | tail -n 1)" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
     echo "$status" >"$work/$name.status"
 }
 from "$stand_in" explorer
 {
-    echo "Disk A を認識しました."
-    for f in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
-        echo "cutting ... $f"
-    done
-    echo "Disk B を認識しました."
+    "$mksample" --message recognised A | as_text
+    "$mksample" --message cutting
+    "$mksample" --message recognised B | as_text
     echo
     echo "Output folder: $(windows_path "$work/explorer")"
     echo "Press any key to close this window."
@@ -175,15 +151,11 @@ from "$work/launcher.exe" other-parent
 echo "-- the tool ended without asking for a key" |
     expect other-parent 3 "from launcher.exe: the window closes at the end, without a wait"
 for name in explorer other-parent; do
-    if [ "$(find "$work/$name" -type f | wc -l)" -eq 13 ] && "$ref_build/tests/mksample" --check "$work/$name" >/dev/null; then
-        pass "$name-files" "the thirteen files cut into the folder it was started in"
+    if [ "$(find "$work/$name" -type f | wc -l)" -eq "$file_count" ] && "$mksample" --check "$work/$name" >/dev/null; then
+        pass "$name-files" "the $file_count files cut into the folder it was started in"
     else
-        fail "$name-files" "the folder does not hold the thirteen files of the sample"
+        fail "$name-files" "the folder does not hold the $file_count files of the sample"
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "console: $failures check(s) failed"
-    exit 1
-fi
-echo "console: all checks passed"
+checks_done

@@ -41,8 +41,8 @@ profdata=$(pick llvm-profdata-14 llvm-profdata || true)
 llvm_cov=$(pick llvm-cov-14 llvm-cov || true)
 if [[ -z $cxx || -z $profdata || -z $llvm_cov ]] || ! command -v cmake >/dev/null ||
     ! command -v make >/dev/null || ! libfuzzer_works "$cxx"; then
-    section "installing clang 14, libFuzzer and the LLVM tools"
-    apt_install clang-14 libclang-rt-14-dev llvm-14 cmake make
+    want clang-14 libclang-rt-14-dev llvm-14 cmake make
+    install_wanted
     cxx=$(pick clang++-14 clang++)
     profdata=$(pick llvm-profdata-14 llvm-profdata)
     llvm_cov=$(pick llvm-cov-14 llvm-cov)
@@ -109,12 +109,6 @@ save_findings() {
     return $((found > 0))
 }
 
-fail() {
-    section "summary"
-    echo "FAILED: $1"
-    exit 1
-}
-
 # --- regressions and seeds, once each ----------------------------------------
 section "replaying the seeds and the kept regressions"
 inputs=("$seeds"/* "$regressions"/*)
@@ -124,9 +118,9 @@ status=0
 if [[ $status -ne 0 ]]; then
     tail -n 60 "$build/replay.log"
     save_findings || true
-    fail "an input of the seed corpus or of fuzz/regressions fails"
+    stop replay "an input of the seed corpus or of fuzz/regressions fails"
 fi
-echo "${#inputs[@]} inputs replayed, no finding"
+pass replay "${#inputs[@]} inputs of the seed corpus and fuzz/regressions replayed, no finding"
 
 # --- fuzzing -----------------------------------------------------------------
 section "fuzzing for ${seconds} s"
@@ -138,7 +132,7 @@ grep -E '^(#[0-9]+ +(INITED|DONE)|Done|stat::)' "$build/fuzz.log" || true
 if [[ $status -ne 0 || -n $(finding_files) ]]; then
     tail -n 80 "$build/fuzz.log"
     save_findings || true
-    fail "the fuzzer reported a finding (exit status $status); inputs kept under fuzz/regressions/"
+    stop fuzzing "the fuzzer reported a finding (exit status $status); inputs kept under fuzz/regressions/"
 fi
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz.log")
 units=$(find "$corpus" -type f | wc -l)
@@ -148,7 +142,7 @@ section "coverage of image/ by the seeds, the regressions and the corpus"
 LLVM_PROFILE_FILE="$build/coverage/replay-%p.profraw" \
     "$coverage_tool" --allow-empty "$seeds" "$regressions" "$corpus" >"$build/coverage.log" 2>&1 || {
     tail -n 40 "$build/coverage.log"
-    fail "the coverage build fails on the corpus"
+    stop coverage "the coverage build fails on the corpus"
 }
 "$profdata" merge -sparse "$build"/coverage/replay-*.profraw -o "$build/coverage/replay.profdata"
 cov_args=("$coverage_tool" -instr-profile="$build/coverage/replay.profdata")
@@ -159,11 +153,11 @@ reader_files=(image/d88image.cpp image/d88image.h image/image_stream.cpp image/i
 read -r functions missed_functions lines_cover regions_cover < <(
     awk '$1 == "TOTAL" { print $5, $6, $10, $4 }' "$build/coverage/report.txt")
 
-section "summary"
-echo "fuzzed ${seconds} s: ${execs:-?} inputs run, $units inputs in $corpus, no finding"
-echo "image/: $((functions - missed_functions)) of $functions functions reached," \
-    "lines $lines_cover, regions $regions_cover"
+pass fuzzing "fuzzed ${seconds} s: ${execs:-?} inputs run, $units inputs in $corpus, no finding"
+reached="$((functions - missed_functions)) of $functions functions reached, lines $lines_cover, regions $regions_cover"
 if [[ $missed_functions -ne 0 ]]; then
-    fail "the corpus leaves $missed_functions function(s) of image/ unreached"
+    fail coverage "image/: $reached; the corpus leaves $missed_functions unreached"
+else
+    pass coverage "image/: $reached"
 fi
-echo "OK"
+checks_done

@@ -1,8 +1,79 @@
 # shellcheck shell=bash
-# Helpers shared by the CI scripts; source it, do not run it.
+# Helpers shared by the CI scripts; source it, do not run it. Every script
+# reports its checks with pass and fail, installs what it lacks with want and
+# install_wanted, and builds a preset with build_once.
 
-section() { printf '\n== %s\n' "$*"; }
+# --- sections ------------------------------------------------------------------
+# section TITLE: a heading in the log. The section before it ends with a line
+# of its time, "-- took N s: TITLE", and its time is kept for section_times.
+section_title=""
+section_started=$SECONDS
+section_log=()
+section() {
+    section_end
+    section_title=$*
+    section_started=$SECONDS
+    printf '\n== %s\n' "$*"
+}
 
+# Ends the open section, if any, with its time line.
+section_end() {
+    if [[ -n $section_title ]]; then
+        local took=$((SECONDS - section_started))
+        printf -- '-- took %d s: %s\n' "$took" "$section_title"
+        section_log+=("$(printf '%6d s  %s' "$took" "$section_title")")
+        section_title=""
+    fi
+}
+
+# Prints the time of each section so far, and the total.
+section_times() {
+    section_end
+    printf '\n== time of each section\n'
+    printf '%s\n' "${section_log[@]}"
+    printf '%6d s  total\n' "$SECONDS"
+}
+
+# --- checks --------------------------------------------------------------------
+# pass NAME TEXT, fail NAME TEXT: one line per check, kept for checks_done; a
+# failed check does not stop the script. stop NAME TEXT fails a check that
+# the rest of the script cannot do without, and ends it.
+failures=0
+check_lines=()
+pass() {
+    check_lines+=("PASS  $1: $2")
+    echo "PASS  $1: $2"
+}
+fail() {
+    check_lines+=("FAIL  $1: $2")
+    echo "FAIL  $1: $2"
+    failures=$((failures + 1))
+}
+# skip NAME REASON: a check that could not run here, with why.
+skip() {
+    check_lines+=("SKIP  $1: $2")
+    echo "SKIP  $1: $2"
+}
+stop() {
+    fail "$1" "$2"
+    checks_done
+}
+
+# checks_done: the summary of the script's checks; exits 1 if any failed.
+checks_done() {
+    local script
+    script=$(basename "$0" .sh)
+    section "$script summary"
+    printf '%s\n' "${check_lines[@]}"
+    section_end
+    if ((failures)); then
+        echo "$script: $failures of ${#check_lines[@]} checks failed"
+        exit 1
+    fi
+    echo "$script: all ${#check_lines[@]} checks passed"
+}
+
+# --- tools ---------------------------------------------------------------------
 # Prints the path of the first of the named commands that exists.
 pick() {
     local name
@@ -15,10 +86,120 @@ pick() {
     return 1
 }
 
+# want PACKAGE...: Debian packages to install; want_command COMMAND PACKAGE...:
+# the packages, when the command is missing; want_installed PACKAGE...: each
+# package that dpkg does not know as installed. install_wanted installs them
+# all in one apt-get run.
+wanted=()
+want() { wanted+=("$@"); }
+want_command() {
+    local name=$1
+    shift
+    command -v "$name" >/dev/null 2>&1 || want "$@"
+}
+want_installed() {
+    local package
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || want "$package"
+    done
+}
+install_wanted() {
+    if ((${#wanted[@]})); then
+        section "installing ${wanted[*]}"
+        apt_install "${wanted[@]}"
+        wanted=()
+    fi
+}
+
 # Installs Debian packages, through sudo when not root.
 apt_install() {
     local sudo=""
     if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
     $sudo apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
+# --- builds --------------------------------------------------------------------
+# build_once PRESET: configures PRESET and builds its build preset of the same
+# name, once per CI run: .ci/run names a folder in D88CUT_CI_BUILT where each
+# build leaves a stamp, so the scripts after the first reuse it. A script run
+# alone has no such folder and always builds (which costs little when the
+# build is up to date).
+build_once() {
+    local stamp=""
+    [[ -z ${D88CUT_CI_BUILT:-} ]] || stamp=$D88CUT_CI_BUILT/$1.built
+    if [[ -n $stamp && -e $stamp ]]; then
+        echo "preset $1: built earlier in this run"
+        return 0
+    fi
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+    [[ -z $stamp ]] || touch "$stamp"
+}
+
+# mark_built PRESET: PRESET was just built by other means (a workflow).
+mark_built() {
+    [[ -z ${D88CUT_CI_BUILT:-} ]] || touch "$D88CUT_CI_BUILT/$1.built"
+}
+
+# --- Wine ----------------------------------------------------------------------
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+# The locales the Windows build is tested in, each with the ANSI code page
+# Wine must derive from it.
+# shellcheck disable=SC2034 # read by the scripts that source this
+wine_locales=("C.UTF-8 1252" "ja_JP.UTF-8 932")
+
+# want_wine: what running the Windows build under Wine needs.
+want_wine() {
+    [ -x "$wine" ] || want wine64
+    command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ] || want locales
+}
+
+# wine_start WORK: Wine quiet and without Mono or Gecko (the tool needs
+# neither, and their setup costs time), its server socket and prefixes under
+# WORK, and the Japanese locale compiled there, not into the system's. In a
+# run of .ci/run they live in its folder instead, so that each prefix is made
+# once for all the scripts.
+wine_start() {
+    wine_work=$1
+    if [[ -n ${D88CUT_CI_BUILT:-} ]]; then
+        wine_work=$D88CUT_CI_BUILT/wine
+    fi
+    export TMPDIR=$wine_work WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export LOCPATH=$wine_work/locales
+    mkdir -p "$LOCPATH"
+    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" \
+        2>/dev/null || [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]
+}
+
+# wine_prefix LOCALE: selects the prefix of LOCALE, made on first use; that
+# first start reports the setup on stderr, which no test must see.
+wine_prefix() {
+    export WINEPREFIX=$wine_work/prefix-$1
+    [ ! -d "$WINEPREFIX" ] || return 0
+    local started=$SECONDS log=$wine_work/wineboot-$1.log
+    if ! LC_ALL=$1 timeout 120 "$wine" wineboot --init </dev/null >"$log" 2>&1; then
+        cat "$log"
+        echo "wineboot failed in $1" >&2
+        exit 1
+    fi
+    echo "Wine prefix for $1 ready in $((SECONDS - started)) s"
+}
+
+# ansi_code_page LOCALE: the code page the narrow Windows calls use there.
+ansi_code_page() {
+    LC_ALL=$1 "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP \
+        </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "ACP" { print $3 }'
+}
+
+# wine_stop: ends the wineserver of every prefix made under the work folder
+# (only ours: each is addressed by its prefix).
+wine_stop() {
+    local prefix
+    for prefix in "${wine_work:?}"/prefix-*; do
+        if [ -d "$prefix" ]; then
+            WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
+        fi
+    done
 }

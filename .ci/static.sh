@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Static checks that must stay clean, each failing the run on any finding:
-#   clang-tidy (.clang-tidy)    on the reader, the tool and the fuzz code
+#   clang-tidy (.clang-tidy)    on the reader, the platform files, the tool,
+#                               the tests, the fuzz code and the page's survey
 #   cppcheck                    on the same
 #   clang-format (.clang-format) --dry-run -Werror on every C++ source
 # The compile commands come from a configure in build-static/.
@@ -12,9 +13,14 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 build="build-static"
-tidy_dirs=(image platform tool fuzz)
-cppcheck_dirs=(image platform tool fuzz)
-format_dirs=(image platform tool tests fuzz bench)
+# Folders, and single files of a folder that holds other languages too.
+tidy_dirs=(image platform tool tests fuzz web/survey.cpp)
+cppcheck_dirs=(image platform tool tests fuzz web/survey.cpp)
+format_dirs=(image platform tool tests fuzz bench web/survey.cpp)
+# Built only for Windows: checked for MinGW's target, with its C++ library.
+windows_only='(_windows|explorer_stand_in)\.cpp$'
+# Built only by Emscripten: checked with the flags of its build.
+web_only='^web/'
 
 
 # --- tools -------------------------------------------------------------------
@@ -25,8 +31,8 @@ cxx=$(pick clang++-14 clang++ || true)
 if [[ -z $tidy || -z $format || -z $cxx ]] || ! command -v cppcheck >/dev/null ||
     ! command -v cmake >/dev/null || ! command -v make >/dev/null ||
     ! dpkg -s libgtest-dev >/dev/null 2>&1; then
-    section "installing clang-tidy, clang-format, cppcheck and the build tools"
-    apt_install clang-14 clang-tidy-14 clang-format-14 cppcheck cmake make libgtest-dev
+    want clang-14 clang-tidy-14 clang-format-14 cppcheck cmake make libgtest-dev
+    install_wanted
     tidy=$(pick clang-tidy-14 clang-tidy)
     format=$(pick clang-format-14 clang-format)
     cxx=$(pick clang++-14 clang++)
@@ -35,17 +41,21 @@ echo "clang-tidy:   $("$tidy" --version | sed -n 's/.*LLVM version //p' | head -
 echo "clang-format: $("$format" --version)"
 echo "cppcheck:     $(cppcheck --version)"
 
+# A folder or file that is not there fails the check: it was renamed, and
+# the list must follow.
 sources() {
     local dir
     for dir in "$@"; do
         if [[ -d $dir ]]; then
             find "$dir" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \)
+        elif [[ -f $dir ]]; then
+            echo "$dir"
+        else
+            echo "static.sh: $dir is missing" >&2
+            return 1
         fi
     done | sort
 }
-
-failed=()
-results=()
 
 # --- compile commands --------------------------------------------------------
 section "configuring $build for compile_commands.json"
@@ -61,42 +71,58 @@ echo "$build/compile_commands.json"
 # --- clang-tidy --------------------------------------------------------------
 # Headers are checked through the files that include them (HeaderFilterRegex).
 section "clang-tidy on ${tidy_dirs[*]}"
-mapfile -t tidy_files < <(sources "${tidy_dirs[@]}" | grep '\.cpp$')
+sources_listed=$(sources "${tidy_dirs[@]}") || stop clang-tidy "a folder or file to check is missing"
+mapfile -t tidy_files < <(grep '\.cpp$' <<<"$sources_listed")
 tidy_log=$build/clang-tidy.log
-printf '%s\n' "${tidy_files[@]}" | grep -v '_windows\.cpp$' |
-    xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log" 2>&1 || true
+# Three groups side by side, each file in a process of its own; the longest
+# file (the reader's tests) sets the time.
+printf '%s\n' "${tidy_files[@]}" | grep -Ev "$windows_only|$web_only" |
+    xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log.native" 2>&1 &
+# The page's survey: the reader and the tool's headers, as its build has them.
+printf '%s\n' "${tidy_files[@]}" | grep -E "$web_only" |
+    xargs -r -I{} "$tidy" --quiet {} -- -std=c++17 -Iimage -Iplatform -Itool >"$tidy_log.web" 2>&1 &
 # The Windows sides have no Linux compile command: checked for MinGW's target,
-# with its C++ library, when the cross compiler is there.
+# with its C++ library, when the cross compiler is there; the tests' Windows
+# sides with GoogleTest's headers from its sources.
+: >"$tidy_log.windows"
 mingw_gcc=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-win32 2>/dev/null | head -n 1 || true)
 if [[ -n $mingw_gcc ]]; then
-    printf '%s\n' "${tidy_files[@]}" | grep '_windows\.cpp$' |
-        xargs -r -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage -Iplatform \
-            -Itool -nostdinc++ -isystem "$mingw_gcc/include/c++" \
-            -isystem "$mingw_gcc/include/c++/x86_64-w64-mingw32" >>"$tidy_log" 2>&1 || true
+    printf '%s\n' "${tidy_files[@]}" | grep -E "$windows_only" |
+        xargs -r -P "$(nproc)" -I{} "$tidy" --quiet {} -- --target=x86_64-w64-mingw32 -std=c++17 -Iimage -Iplatform \
+            -Itool -Itests -isystem /usr/src/googletest/googletest/include -nostdinc++ \
+            -isystem "$mingw_gcc/include/c++" -isystem "$mingw_gcc/include/c++/x86_64-w64-mingw32" \
+            >"$tidy_log.windows" 2>&1 &
+else
+    skip clang-tidy-windows "no MinGW-w64 compiler here for the Windows sides"
 fi
+# Findings fail the check below, not the wait.
+wait || true
+cat "$tidy_log.native" "$tidy_log.web" "$tidy_log.windows" >"$tidy_log"
 tidy_findings=$(grep -cE '^[^ ].*: (warning|error): ' "$tidy_log" || true)
 if [[ $tidy_findings -ne 0 ]] || grep -q 'error: .*\(file not found\|compile command\)' "$tidy_log"; then
     grep -vE '^[0-9]+ warnings? (generated|treated)|^Suppressed|^Use -header-filter' "$tidy_log" || true
-    failed+=(clang-tidy)
+    fail clang-tidy "${#tidy_files[@]} files, $tidy_findings findings"
+else
+    pass clang-tidy "${#tidy_files[@]} files, no finding"
 fi
-results+=("clang-tidy:   ${#tidy_files[@]} files, $tidy_findings findings")
 
 # --- cppcheck ----------------------------------------------------------------
 section "cppcheck on ${cppcheck_dirs[*]}"
+cppcheck_count=$(sources "${cppcheck_dirs[@]}" | wc -l) || stop cppcheck "a folder or file to check is missing"
+# The googletest library tells cppcheck what the TEST macros are.
 if cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-    --std=c++17 --language=c++ --quiet --template=gcc -I image -I platform -I tests -I fuzz \
-    "${cppcheck_dirs[@]}" >"$build/cppcheck.log" 2>&1; then
-    cppcheck_status=ok
+    --library=googletest --std=c++17 --language=c++ --quiet --template=gcc -I image -I platform \
+    -I tool -I tests -I fuzz "${cppcheck_dirs[@]}" >"$build/cppcheck.log" 2>&1; then
+    pass cppcheck "$cppcheck_count files, no finding"
 else
     cat "$build/cppcheck.log"
-    cppcheck_status="findings (see above)"
-    failed+=(cppcheck)
+    fail cppcheck "$cppcheck_count files, findings above"
 fi
-results+=("cppcheck:     $(sources "${cppcheck_dirs[@]}" | wc -l) files, $cppcheck_status")
 
 # --- clang-format ------------------------------------------------------------
 section "clang-format --dry-run -Werror on ${format_dirs[*]}"
-mapfile -t format_files < <(sources "${format_dirs[@]}")
+format_listed=$(sources "${format_dirs[@]}") || stop clang-format "a folder or file to check is missing"
+mapfile -t format_files <<<"$format_listed"
 unformatted=()
 for file in "${format_files[@]}"; do
     if ! "$format" --dry-run -Werror "$file" >/dev/null 2>&1; then
@@ -106,15 +132,9 @@ for file in "${format_files[@]}"; do
 done
 if ((${#unformatted[@]})); then
     echo "not formatted (run: $(basename "$format") -i FILE): ${unformatted[*]}"
-    failed+=(clang-format)
+    fail clang-format "${#format_files[@]} files, ${#unformatted[@]} not formatted"
+else
+    pass clang-format "${#format_files[@]} files, all formatted"
 fi
-results+=("clang-format: ${#format_files[@]} files, ${#unformatted[@]} not formatted")
 
-# --- summary -----------------------------------------------------------------
-section "summary"
-printf '%s\n' "${results[@]}"
-if ((${#failed[@]})); then
-    echo "FAILED: ${failed[*]}"
-    exit 1
-fi
-echo "OK"
+checks_done

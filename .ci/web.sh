@@ -11,19 +11,13 @@ source .ci/lib.sh
 
 section "Tools"
 # WebKitGTK needs a display: xvfb-run gives it one (xauth is its helper).
-packages=(cmake make g++ emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth
-    fonts-noto-cjk)
+want_installed cmake make g++ emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth \
+    fonts-noto-cjk
 # Node.js may come from elsewhere than Debian, with npm inside it; Debian's
 # npm would then clash with it.
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    apt_install "${missing[@]}"
-fi
+want_command node nodejs
+want_command npm npm
+install_wanted
 echo "node $(node --version), npm $(npm --version)"
 echo "$(chromium --version 2>/dev/null); $(firefox-esr --version 2>/dev/null);" \
     "webkit2gtk-driver $(dpkg-query -W -f='${Version}' webkit2gtk-driver)"
@@ -31,15 +25,20 @@ echo "$(chromium --version 2>/dev/null); $(firefox-esr --version 2>/dev/null);" 
 (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 
 section "Build: the native tool and mksample, then the page"
-cmake --preset default >/dev/null
-cmake --build build -j6 --target d88cut mksample mkimage64
-cmake --workflow --preset web
+build_once default
+build_once web
 
 section "Tests in Chromium, Firefox and WebKit"
 status=0
 xvfb-run -a node --test --test-reporter=tap web/tests/page.test.mjs >build-web/test.log 2>&1 ||
     status=$?
 cat build-web/test.log
+counts=$(grep -E '^# (tests|pass|fail) ' build-web/test.log | sed 's/^# //' | paste -sd ',' | sed 's/,/, /g')
+if [ "$status" = 0 ] && [ -n "$counts" ]; then
+    pass page-tests "$counts"
+else
+    fail page-tests "status $status; ${counts:-no count in the log}"
+fi
 
 section "The page in a .deb"
 # Another build directory, so that the default build keeps packaging the
@@ -54,15 +53,16 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 if cmp "$page" "$unpacked/usr/share/d88cut/index.html"; then
-    echo "ok: $(basename "$deb") carries the page as usr/share/d88cut/index.html"
+    pass page-deb "$(basename "$deb") carries the page as usr/share/d88cut/index.html"
 else
-    echo "FAIL: $(basename "$deb") does not carry the page as built" >&2
-    status=1
+    fail page-deb "$(basename "$deb") does not carry the page as built"
 fi
 
 section "Size, speed and memory"
-xvfb-run -a node web/tests/measure.mjs || status=1
+if xvfb-run -a node web/tests/measure.mjs; then
+    pass page-figures "the page's size, speed and memory measured"
+else
+    fail page-figures "the measurement of the page failed"
+fi
 
-section "Summary"
-grep -E '^# (tests|pass|fail)' build-web/test.log || status=1
-exit "$status"
+checks_done

@@ -15,19 +15,18 @@ win_build=build-windows
 mingw=x86_64-w64-mingw32
 
 # --- tools -------------------------------------------------------------------
-need=()
-command -v "$mingw-g++" >/dev/null || need+=(g++-mingw-w64-x86-64)
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v unzip >/dev/null || need+=(unzip)
-command -v wrestool >/dev/null || need+=(icoutils)
-if ((${#need[@]})); then
-    section "installing ${need[*]}"
-    apt_install "${need[@]}"
-fi
+want_command "$mingw-g++" g++-mingw-w64-x86-64
+want_command mandoc mandoc
+want_command unzip unzip
+want_command wrestool icoutils
+install_wanted
 
 # --- builds --------------------------------------------------------------------
-section "Windows zip: cmake --workflow --preset windows"
-cmake --workflow --preset windows
+# The steps of cmake --workflow --preset windows, the build shared with
+# wine.sh and console.sh.
+section "Windows zip: the windows preset, built and packed"
+build_once windows
+cpack --preset windows
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$win_build/CMakeCache.txt"; }
 version=$(cache_value CMAKE_PROJECT_VERSION)
 description=$(cache_value CMAKE_PROJECT_DESCRIPTION)
@@ -36,14 +35,6 @@ zip=$(realpath "$win_build/$package.zip")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-failures=0
-pass() { echo "PASS  $1: $2"; }
-fail()
-{
-    echo "FAIL  $1: $2"
-    failures=$((failures + 1))
-}
 
 # --- the zip -------------------------------------------------------------------
 section "the zip: $zip ($(stat -c %s "$zip") bytes)"
@@ -60,9 +51,7 @@ $members" ]; then
     pass zip-members "one folder $package/ with d88cut.exe, README.txt, LICENSE.txt and d88cut.html, nothing else"
 else
     # The checks below look at the unpacked files; without them they cannot.
-    fail zip-members "the zip holds [$(unzip -Z1 "$zip" | tr '\n' ' ')]"
-    echo "windows: stopped, the other checks need the zip's four files"
-    exit 1
+    stop zip-members "the zip holds [$(unzip -Z1 "$zip" | tr '\n' ' ')]"
 fi
 dir=$unpacked/$package
 
@@ -156,8 +145,4 @@ else
     fail manual-html "d88cut.html is not the rendered manual page"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "windows: $failures check(s) failed"
-    exit 1
-fi
-echo "windows: the zip holds what it should"
+checks_done

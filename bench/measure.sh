@@ -19,7 +19,8 @@ runs=${RUNS:-15}
 command -v strace >/dev/null || { echo "measure.sh: strace is missing (apt-get install strace)" >&2; exit 1; }
 cmake --build "$build" --target d88cut mksample mkimage64 runcost >/dev/null
 
-work=$(mktemp -d)
+here=$(dirname "$(realpath "$0")")
+work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
 "$build/tests/mksample" "$work/sample.d88"
 "$build/bench/mkimage64" --ba "$work/disk-b-then-a.d88"
@@ -38,11 +39,9 @@ mkdir "$work/out"
 # image; -y names each descriptor's file, so only the image's are counted.
 calls()
 {
-    (cd "$work/out" && strace -f -y -o ../trace.txt -e trace=read,pread64,readv,preadv,lseek \
-        -e signal=none "$1" "../$2" >/dev/null 2>&1)
-    awk -v name="/$2>" '
-        index($0, name) { n++; if ($0 ~ /(read|readv|pread64|preadv)\(/ && $NF > 0) bytes += $NF }
-        END { printf "%d %d", n, bytes }' "$work/trace.txt"
+    (cd "$work/out" && strace -f -y -s 0 -o ../trace.txt \
+        -e trace=read,pread64,readv,preadv,preadv2,lseek -e signal=none "$1" "../$2" >/dev/null 2>&1)
+    awk -v path="$work/$2" -f "$here/image_calls.awk" "$work/trace.txt" | cut -d ' ' -f 1,2
 }
 
 # ratio A B: A / B to two places, or - where either is unknown.

@@ -4,10 +4,10 @@
 #include "bench_support.h"
 
 #include "image_builder.h"
+#include "tool_output.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <sys/wait.h>
@@ -21,13 +21,8 @@ using d88bench::images;
 bool holdsTheCut(const d88bench::TempDir& dir)
 {
     try {
-        if (d88test::readFile(dir.file("PROG")) != d88test::sectorRun(1, 1, 104)) {
-            return false;
-        }
-        for (int k = 0; k < 12; ++k) {
-            char name[8];
-            std::snprintf(name, sizeof name, "MUS%02d", k);
-            if (d88test::readFile(dir.file(name)) != d88test::sectorRun(62 + k, 9, 16)) {
+        for (const d88test::ExpectedFile& file : d88test::expectedFiles()) {
+            if (d88test::readFile(dir.file(file.name)) != file.bytes) {
                 return false;
             }
         }

@@ -58,7 +58,7 @@ License: Expat
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT d88cut-deb EXCLUDE_FROM_ALL)
 set(D88CUT_CPACK_CONFIG ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
-file(WRITE ${D88CUT_CPACK_CONFIG}
+set(D88CUT_CPACK_CONFIG_TEXT
 "if(CPACK_GENERATOR STREQUAL \"DEB\")
     list(APPEND CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};${PROJECT_NAME};d88cut-deb;/\")
 endif()
@@ -68,16 +68,44 @@ set(CPACK_PROJECT_CONFIG_FILE ${D88CUT_CPACK_CONFIG})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-find_program(D88CUT_DPKG dpkg)
-if(D88CUT_DPKG)
-    execute_process(COMMAND ${D88CUT_DPKG} --print-architecture
-        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-        OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+    # A Linux cross build (cmake/aarch64-linux-gnu.cmake and its kin): the
+    # toolchain names the architecture, and the archive's name says it too.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${D88CUT_DEB_ARCH})
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-Linux-${D88CUT_DEB_ARCH})
+    # dpkg-shlibdeps knows only the build machine's libraries. The tool needs
+    # the C library alone (libstdc++ and libgcc are linked in): it asks for
+    # the newest GLIBC_ symbol version the binary names, as dpkg-shlibdeps
+    # would. Worked out when cpack runs, from the built binary.
+    string(APPEND D88CUT_CPACK_CONFIG_TEXT "
+if(CPACK_GENERATOR STREQUAL \"DEB\")
+    execute_process(COMMAND \"${CMAKE_OBJDUMP}\" -T \"${CMAKE_BINARY_DIR}/d88cut\"
+        OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL \"GLIBC_[0-9.]+\" versions \"\${symbols}\")
+    set(glibc 0)
+    foreach(version IN LISTS versions)
+        string(REPLACE GLIBC_ \"\" version \"\${version}\")
+        if(version VERSION_GREATER glibc)
+            set(glibc \${version})
+        endif()
+    endforeach()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS \"libc6 (>= \${glibc})\")
 endif()
-find_program(D88CUT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(D88CUT_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+")
+else()
+    find_program(D88CUT_DPKG dpkg)
+    if(D88CUT_DPKG)
+        execute_process(COMMAND ${D88CUT_DPKG} --print-architecture
+            OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    find_program(D88CUT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+    if(D88CUT_DPKG_SHLIBDEPS)
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    endif()
 endif()
+
+file(WRITE ${D88CUT_CPACK_CONFIG} "${D88CUT_CPACK_CONFIG_TEXT}")
 
 # The Windows download, `cpack -G ZIP`: d88cut-VERSION-win64.zip with one
 # folder holding d88cut.exe, README.txt, LICENSE.txt and the manual page as
@@ -120,6 +148,8 @@ if(WIN32)
         DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
 
     set(CPACK_GENERATOR ZIP)
+    # The .exe is stripped when it is linked; strip would put a time in its header.
+    set(CPACK_STRIP_FILES OFF)
     set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
     set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};windows-zip;/")
 endif()

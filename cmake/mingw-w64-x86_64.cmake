@@ -22,7 +22,9 @@ set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc${mingw_suffix})
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++${mingw_suffix})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No link time in the PE header, so that two builds of a commit give the same
+# .exe; the header's checksum then follows from the bytes alone.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Libraries and headers come from the target's tree only, programs from the host.
 set(CMAKE_FIND_ROOT_PATH ${MINGW_SYSROOT})

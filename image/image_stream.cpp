@@ -3,7 +3,7 @@
 bool ImageStream::open(const char* path)
 {
     close();
-    file = openImageFile(path);
+    file = openImageFile(path, &fileIdentity);
     return file != NO_FILE;
 }
 
@@ -11,6 +11,7 @@ void ImageStream::close()
 {
     closeImageFile(file);
     file = NO_FILE;
+    fileIdentity = FileIdentity{};
     firstError = 0;
     failureCount = 0;
     position = 0;
@@ -21,27 +22,52 @@ void ImageStream::close()
 size_t ImageStream::fill(uint8_t* dest, size_t count)
 {
     bufferStart = position;
-    bufferLength = readAt(position, buffer, BUFFER_SIZE);
+    int code = 0;
+    bufferLength = readAt(position, buffer, BUFFER_SIZE, &code);
+    if (code != 0 && bufferLength < count) {
+        // A device may fail a whole read for one bad spot in it: the bytes
+        // asked for, read alone, may lie clear of it.
+        code = 0;
+        bufferLength += readAt(position + static_cast<int64_t>(bufferLength), buffer + bufferLength,
+                               count - bufferLength, &code);
+    }
+    // An error beyond the bytes asked for is not this read's failure.
+    if (code != 0 && bufferLength < count) {
+        noteFailure(code);
+    }
     const size_t got = count < bufferLength ? count : bufferLength;
     std::memcpy(dest, buffer, got);
     position += static_cast<int64_t>(got);
     return got;
 }
 
-size_t ImageStream::readAt(int64_t at, uint8_t* dest, size_t count)
+size_t ImageStream::readAt(int64_t at, uint8_t* dest, size_t count, int* error)
 {
     if (file == NO_FILE) {
         return 0;
     }
-    ++fileReadCount;
-    int code = 0;
-    const int64_t got = readImageFileAt(file, at, dest, count, &code);
-    if (got < 0) {
-        ++failureCount;
-        if (firstError == 0) {
-            firstError = code;
+    size_t done = 0;
+    while (done < count) {
+        ++fileReadCount;
+        int code = 0;
+        const int64_t got = readImageFileAt(file, at + static_cast<int64_t>(done), dest + done,
+                                            count - done, &code);
+        if (got < 0) {
+            *error = code;
+            break;
         }
-        return 0;
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
     }
-    return static_cast<size_t>(got);
+    return done;
+}
+
+void ImageStream::noteFailure(int code)
+{
+    ++failureCount;
+    if (firstError == 0) {
+        firstError = code;
+    }
 }

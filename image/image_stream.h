@@ -36,12 +36,13 @@ public:
     bool open(const char* path);
     void close();
     bool isOpen() const { return file != NO_FILE; }
-    FileIdentity identity() const { return identifyFile(file); }
+    // Learnt once, at open: asked again later, it could fail on its own.
+    FileIdentity identity() const { return fileIdentity; }
 
     // The errno-style code of the first read since open that failed with an
     // error rather than at the end of the file; 0 when none did.
     int error() const { return firstError; }
-    // Reads of the file that failed with an error since open.
+    // Reads of the stream that an error left short since open.
     uint64_t failures() const { return failureCount; }
 
     // Forgets what the buffer holds, so the next read goes to the file.
@@ -79,13 +80,16 @@ public:
         if (holds(count)) {
             return read(dest, count);
         }
-        const size_t got = readAt(position, dest, count);
+        int code = 0;
+        const size_t got = readAt(position, dest, count, &code);
+        if (code != 0) {
+            noteFailure(code);
+        }
         position += static_cast<int64_t>(got);
         return got;
     }
 
-    // Positioned reads of the file so far: how often the buffer was filled
-    // or bypassed.
+    // Positioned reads of the file so far, each one system call.
     uint64_t fileReads() const { return fileReadCount; }
 
 private:
@@ -95,9 +99,14 @@ private:
         return offset >= 0 && static_cast<uint64_t>(offset) + count <= bufferLength;
     }
     size_t fill(uint8_t* dest, size_t count);
-    size_t readAt(int64_t at, uint8_t* dest, size_t count);
+    // Reads count bytes at at, asking again after a short count; fewer only
+    // at the end of the file or where an error stopped it, whose code is
+    // then stored in *error.
+    size_t readAt(int64_t at, uint8_t* dest, size_t count, int* error);
+    void noteFailure(int code);
 
     NativeFile file = NO_FILE;
+    FileIdentity fileIdentity;
     int firstError = 0;
     int64_t position = 0;
     int64_t bufferStart = 0;

@@ -8,6 +8,7 @@
 
 #ifndef __EMSCRIPTEN__
 #include <clocale>
+#include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
 #include <strings.h>
@@ -38,20 +39,65 @@ bool isShiftJis(const char* codeset)
                        [codeset](const char* name) { return ::strcasecmp(codeset, name) == 0; });
 }
 
+// The name of the user's locale for characters, as the C library picks it.
+const char* localeName()
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+// The character set that a locale's name gives (language_TERRITORY.CODESET
+// @modifier), for a locale that is named but not installed, as containers
+// and small systems often have: its name still says what the terminal shows.
+bool codesetOfName(const char* name, char* codeset, size_t capacity)
+{
+    const char* dot = name != nullptr ? std::strchr(name, '.') : nullptr;
+    if (dot == nullptr) {
+        return false;
+    }
+    size_t n = 0;
+    for (const char* p = dot + 1; *p != '\0' && *p != '@' && n + 1 < capacity; ++p) {
+        codeset[n++] = *p;
+    }
+    codeset[n] = '\0';
+    // The usual spellings, in the form every iconv knows.
+    char folded[16] = {};
+    size_t f = 0;
+    for (size_t k = 0; k < n && f + 1 < sizeof folded; ++k) {
+        const char c = codeset[k];
+        if (c != '-' && c != '_') {
+            folded[f++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    if (std::strcmp(folded, "utf8") == 0) {
+        std::strncpy(codeset, "UTF-8", capacity - 1);
+    } else if (std::strcmp(folded, "eucjp") == 0) {
+        std::strncpy(codeset, "EUC-JP", capacity - 1);
+    }
+    codeset[capacity - 1] = '\0';
+    return n > 0;
+}
+
 // The message in the locale's character set, or false where there is nothing
 // to convert (a Shift_JIS locale) or iconv cannot do it (an ASCII locale).
 // The locale is asked through a locale object of its own, so the rest of the
 // tool keeps the "C" locale.
 bool convertForTerminal(const char* bytes, size_t length, char* text, size_t& textLength)
 {
+    char codeset[64];
     const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr)) {
+    if (user != static_cast<locale_t>(nullptr)) {
+        std::strncpy(codeset, ::nl_langinfo_l(CODESET, user), sizeof codeset - 1);
+        codeset[sizeof codeset - 1] = '\0';
+        ::freelocale(user);
+    } else if (!codesetOfName(localeName(), codeset, sizeof codeset)) {
         return false;
     }
-    char codeset[64];
-    std::strncpy(codeset, ::nl_langinfo_l(CODESET, user), sizeof codeset - 1);
-    codeset[sizeof codeset - 1] = '\0';
-    ::freelocale(user);
     if (isShiftJis(codeset)) {
         return false;
     }

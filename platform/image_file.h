@@ -29,16 +29,21 @@ inline bool sameFile(const FileIdentity& a, const FileIdentity& b)
 using NativeFile = intptr_t;
 constexpr NativeFile NO_FILE = -1;
 
-// Opens path (UTF-8 on Windows) for reading. NO_FILE when it cannot be opened
-// or cannot be read at any position (a directory, a pipe, a socket).
-NativeFile openImageFile(const char* path);
+// Opens path (UTF-8 on Windows) for reading and stores the file's identity,
+// learnt from the open file once, in *identity. NO_FILE when it cannot be
+// opened, cannot be read at any position (a directory, a pipe, a socket) or
+// cannot be identified: outputs are told from the image by that identity.
+NativeFile openImageFile(const char* path, FileIdentity* identity);
 void closeImageFile(NativeFile file);
 
-// Reads up to count bytes at offset in one call; the bytes read, fewer only
-// at the end of the file, or -1 on an error, whose errno-style code is stored
-// in *error.
+// Reads up to count bytes at offset in one call; the bytes read, or -1 on an
+// error, whose errno-style code is stored in *error. The count may fall
+// short anywhere, not only at the end of the file (0): a failing disk gives
+// the bytes before a bad sector and fails only the read that starts in it.
 int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t count, int* error);
 
-FileIdentity identifyFile(NativeFile file);
+// The identity of an open file; not known, with an errno-style code in
+// *error, when the system cannot tell it.
+FileIdentity identifyFile(NativeFile file, int* error);
 
 #endif

@@ -8,7 +8,20 @@
 // Tracks lie up to 4 GiB into a file; a 32-bit off_t could not reach them.
 static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
-NativeFile openImageFile(const char* path)
+namespace {
+
+FileIdentity identityOf(const struct stat& info)
+{
+    FileIdentity id;
+    id.volume = static_cast<uint64_t>(info.st_dev);
+    id.indexLow = static_cast<uint64_t>(info.st_ino);
+    id.known = true;
+    return id;
+}
+
+} // namespace
+
+NativeFile openImageFile(const char* path, FileIdentity* identity)
 {
     // Non-blocking, so that a FIFO without a writer is refused, not waited on.
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -28,6 +41,7 @@ NativeFile openImageFile(const char* path)
         ::close(fd);
         return NO_FILE;
     }
+    *identity = identityOf(info);
     return fd;
 }
 
@@ -53,14 +67,12 @@ int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t c
     }
 }
 
-FileIdentity identifyFile(NativeFile file)
+FileIdentity identifyFile(NativeFile file, int* error)
 {
-    FileIdentity id;
     struct stat info {};
-    if (::fstat(static_cast<int>(file), &info) == 0) {
-        id.volume = static_cast<uint64_t>(info.st_dev);
-        id.indexLow = static_cast<uint64_t>(info.st_ino);
-        id.known = true;
+    if (::fstat(static_cast<int>(file), &info) != 0) {
+        *error = errno;
+        return FileIdentity{};
     }
-    return id;
+    return identityOf(info);
 }

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-NativeFile openImageFile(const char* path)
+NativeFile openImageFile(const char* path, FileIdentity* identity)
 {
     static wchar_t wide[WIDE_PATH_CAPACITY];
     if (widePath(path, wide, WIDE_PATH_CAPACITY) == nullptr) {
@@ -23,6 +23,12 @@ NativeFile openImageFile(const char* path)
     // positions to read at.
     const DWORD type = GetFileType(h);
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+        CloseHandle(h);
+        return NO_FILE;
+    }
+    int error = 0;
+    *identity = identifyFile(reinterpret_cast<NativeFile>(h), &error);
+    if (!identity->known) {
         CloseHandle(h);
         return NO_FILE;
     }
@@ -56,7 +62,7 @@ int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t c
     return got;
 }
 
-FileIdentity identifyFile(NativeFile file)
+FileIdentity identifyFile(NativeFile file, int* error)
 {
     FileIdentity id;
     // The 128-bit file ID where the file system has one (ReFS needs it);
@@ -80,6 +86,8 @@ FileIdentity identifyFile(NativeFile file)
         id.volume = byHandle.dwVolumeSerialNumber;
         id.indexLow = static_cast<uint64_t>(byHandle.nFileIndexHigh) << 32 | byHandle.nFileIndexLow;
         id.known = true;
+        return id;
     }
+    *error = errnoFromWindowsError(GetLastError());
     return id;
 }

@@ -1,18 +1,38 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-NativeFile openOutputFile(const char* name, int* error)
+NativeFile openOutputFile(const char* name, FileIdentity* identity, int* error)
 {
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG, and
+    // the file is emptied as after any failed write, instead of the signal
+    // ending the run with the file half written.
+    static const bool sizeLimitSignalIgnored = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)sizeLimitSignalIgnored;
     // No O_TRUNC: the file may be the image, which only its identity tells.
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Non-blocking, so that a FIFO without a reader fails (ENXIO) instead of
+    // holding the run forever.
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         *error = errno;
         return NO_FILE;
     }
+    struct stat info {};
+    // A FIFO with a reader or a device (/dev/null) is written as it asks,
+    // waiting when it must; a file's writes never wait.
+    if (::fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, 0) != 0)) {
+        *error = errno;
+        ::close(fd);
+        return NO_FILE;
+    }
+    identity->volume = static_cast<uint64_t>(info.st_dev);
+    identity->indexHigh = 0;
+    identity->indexLow = static_cast<uint64_t>(info.st_ino);
+    identity->known = true;
     return fd;
 }
 
@@ -39,6 +59,16 @@ bool replaceOutputFile(NativeFile file, const uint8_t* bytes, size_t size, int* 
     return true;
 }
 
+bool emptyOutputFile(NativeFile file, int* error)
+{
+    // A device or a FIFO keeps nothing to empty: EINVAL.
+    if (::ftruncate(static_cast<int>(file), 0) != 0 && errno != EINVAL) {
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
 bool closeOutputFile(NativeFile file, int* error)
 {
     if (::close(static_cast<int>(file)) != 0) {
@@ -61,7 +91,11 @@ bool namesFile(const char* name, const FileIdentity& identity)
     return sameFile(named, identity);
 }
 
-bool removeOutputFile(const char* name)
+bool removeOutputFile(const char* name, int* error)
 {
-    return ::unlink(name) == 0;
+    if (::unlink(name) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }

@@ -14,7 +14,7 @@ const wchar_t* wideName(const char* name)
 
 } // namespace
 
-NativeFile openOutputFile(const char* name, int* error)
+NativeFile openOutputFile(const char* name, FileIdentity* identity, int* error)
 {
     const wchar_t* wide = wideName(name);
     if (wide == nullptr) {
@@ -27,6 +27,11 @@ NativeFile openOutputFile(const char* name, int* error)
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *error = errnoFromWindowsError(GetLastError());
+        return NO_FILE;
+    }
+    *identity = identifyFile(reinterpret_cast<NativeFile>(h), error);
+    if (!identity->known) {
+        CloseHandle(h);
         return NO_FILE;
     }
     return reinterpret_cast<NativeFile>(h);
@@ -53,6 +58,17 @@ bool replaceOutputFile(NativeFile file, const uint8_t* bytes, size_t size, int* 
     return true;
 }
 
+bool emptyOutputFile(NativeFile file, int* error)
+{
+    HANDLE h = handleOf(file);
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(h, start, nullptr, FILE_BEGIN) == FALSE || SetEndOfFile(h) == FALSE) {
+        *error = errnoFromWindowsError(GetLastError());
+        return false;
+    }
+    return true;
+}
+
 bool closeOutputFile(NativeFile file, int* error)
 {
     if (CloseHandle(handleOf(file)) == FALSE) {
@@ -75,13 +91,22 @@ bool namesFile(const char* name, const FileIdentity& identity)
     if (h == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const bool same = sameFile(identifyFile(reinterpret_cast<NativeFile>(h)), identity);
+    int error = 0;
+    const bool same = sameFile(identifyFile(reinterpret_cast<NativeFile>(h), &error), identity);
     CloseHandle(h);
     return same;
 }
 
-bool removeOutputFile(const char* name)
+bool removeOutputFile(const char* name, int* error)
 {
     const wchar_t* wide = wideName(name);
-    return wide != nullptr && DeleteFileW(wide) != FALSE;
+    if (wide == nullptr) {
+        *error = ENAMETOOLONG;
+        return false;
+    }
+    if (DeleteFileW(wide) == FALSE) {
+        *error = errnoFromWindowsError(GetLastError());
+        return false;
+    }
+    return true;
 }

@@ -3,7 +3,9 @@
 // keeps the Shift_JIS bytes; and the decision that holds Explorer's window.
 #include "console.h"
 #include "image_builder.h"
+#include "messages.h"
 #include "temp_dir.h"
+#include "test_support.h"
 #include "tool_output.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +60,10 @@ TEST(ExplorerStart, OnlyExplorerWithTheConsoleToItself)
 
 // --- Terminal text --------------------------------------------------------
 
-const std::string OPEN_FAILED_SJIS = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83"
-                                     "\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
-const std::string RECOGNISED_SJIS = " \x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.";
-const std::string OPEN_FAILED_UTF8 = "ファイルをオープンできません.";
-const std::string RECOGNISED_UTF8 = " を認識しました.";
+// The messages without their line feed, which a terminal turns into CR LF.
+const std::string OPEN_FAILED_SJIS = OPEN_FAILED.substr(0, OPEN_FAILED.size() - 1);
+const std::string RECOGNISED_SJIS = RECOGNISED_TAIL;
+const std::string RECOGNISED_UTF8 = RECOGNISED_TAIL_UTF8;
 
 struct PtyRun {
     int status = -1;
@@ -76,7 +77,9 @@ struct PtyRun {
 PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::string& image,
                 const std::string& errPath = "")
 {
-    const std::string program = D88CUT_NATIVE_TOOL;
+    const std::string program = nativeToolPath();
+    // Another machine's binary runs through its launcher (test_support.h).
+    const char* launcher = std::getenv("D88CUT_TEST_LAUNCHER");
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) {
@@ -93,7 +96,12 @@ PtyRun runOnPty(const std::string& cwd, const std::string& locale, const std::st
                 ::_exit(126);
             }
         }
-        ::execl(program.c_str(), program.c_str(), image.c_str(), static_cast<char*>(nullptr));
+        if (launcher != nullptr && *launcher != '\0') {
+            ::execl(launcher, launcher, program.c_str(), image.c_str(),
+                    static_cast<char*>(nullptr));
+        } else {
+            ::execl(program.c_str(), program.c_str(), image.c_str(), static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     PtyRun run;
@@ -133,7 +141,7 @@ class TerminalTest : public ::testing::Test {
 protected:
     std::string image(const Bytes& bytes)
     {
-        const std::string path = images.file("image.d88");
+        std::string path = images.file("image.d88");
         writeFile(path, bytes);
         return path;
     }
@@ -196,6 +204,33 @@ TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)
     EXPECT_EQ(missing.terminal, "");
     EXPECT_EQ(missing.err, OPEN_FAILED_SJIS + "\n");
     EXPECT_EQ(missing.status, 1);
+}
+
+// A locale that is named but not installed (usual in containers) still says
+// by its name what the terminal shows.
+TEST_F(TerminalTest, LocaleNamedButNotInstalledGivesItsCharacterSet)
+{
+    const std::string openFailedEucJp =
+        "\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB\xA4\xF2\xA5\xAA\xA1\xBC\xA5"
+        "\xD7\xA5\xF3\xA4\xC7\xA4\xAD\xA4\xDE\xA4\xBB\xA4\xF3.";
+    struct Case {
+        const char* locale;
+        std::string terminal;
+    };
+    const Case cases[] = {
+        {"xx_XX.UTF-8", OPEN_FAILED_UTF8},
+        {"xx_XX.utf8", OPEN_FAILED_UTF8},
+        {"xx_XX.UTF-8@euro", OPEN_FAILED_UTF8},
+        {"xx_XX.eucJP", openFailedEucJp},
+        {"xx_XX.SJIS", OPEN_FAILED_SJIS},
+        // No character set in the name: the bytes go out.
+        {"xx_XX", OPEN_FAILED_SJIS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(runOnPty(work.path(), c.locale, images.file("missing.d88")).terminal,
+                  c.terminal + "\r\n");
+    }
 }
 
 } // namespace

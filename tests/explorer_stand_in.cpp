@@ -2,7 +2,8 @@
 // explorer.exe, it starts the tool in a console of its own, as Explorer does,
 // then plays the user who reads the window and presses a key. Run under Wine
 // by .ci/console.sh:
-//   explorer.exe D88CUT.EXE IMAGE FOLDER
+//   explorer.exe D88CUT.EXE IMAGE FOLDER LAST
+// where LAST is the name of the last file the tool cuts.
 // Prints the window's text and exits 0 when the tool waited for the key and
 // then ended, 3 when it ended by itself without asking for one, 1 otherwise.
 // Built under another name, it shows that only Explorer gets the wait.
@@ -89,8 +90,8 @@ void print(const std::wstring& text)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fputs("usage: explorer.exe D88CUT.EXE IMAGE FOLDER\n", stderr);
+    if (argc != 5) {
+        std::fputs("usage: explorer.exe D88CUT.EXE IMAGE FOLDER LAST\n", stderr);
         return 2;
     }
     std::wstring command = L"\"" + widen(argv[1]) + L"\" \"" + widen(argv[2]) + L"\"";
@@ -108,7 +109,7 @@ int main(int argc, char* argv[])
     }
     // Only after the last file, when the tool has long decided whether to
     // hold its window, does a look at the window not change its count.
-    const std::wstring last = folder + L"\\MUS11";
+    const std::wstring last = folder + L"\\" + widen(argv[4]);
     std::wstring screen;
     bool held = false;
     for (int poll = 0; poll < MAX_POLLS && !held; ++poll) {

@@ -1,22 +1,21 @@
 // Where the tool meets the system: the image is known by the open file, not by
 // a name that may point elsewhere a moment later, and a read or a write that
 // the system refuses is told and makes the exit status 1.
+#include "messages.h"
 #include "test_support.h"
 #include "tool_output.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace d88test;
@@ -25,48 +24,16 @@ namespace {
 
 void expectMusicFiles(const TempDir& dir)
 {
-    for (size_t k = 1; k < outputNames().size(); ++k) {
-        const std::string& name = outputNames()[k];
+    for (const std::string& name : namesWithout("PROG")) {
         EXPECT_TRUE(sameBytes(expectedFile(name), readFile(dir.file(name)))) << name;
     }
-}
-
-// Starts argv[0] in cwd with the given descriptors as its standard streams.
-pid_t start(const std::string& cwd, const std::vector<std::string>& args, int out, int err)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::chdir(cwd.c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-            ::dup2(err, 2) < 0) {
-            ::_exit(126);
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int finish(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 Bytes drain(int fd)
 {
     Bytes bytes;
     uint8_t chunk[4096];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+    for (ssize_t got = 0; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
         if (got < 0 && errno != EINTR) {
             break;
         }
@@ -83,7 +50,7 @@ size_t fillPipe(int fd)
     const Bytes page(4096, '#');
     size_t filled = 0;
     for (size_t size : {page.size(), size_t{1}}) {
-        for (ssize_t wrote; (wrote = ::write(fd, page.data(), size)) > 0;) {
+        for (ssize_t wrote = 0; (wrote = ::write(fd, page.data(), size)) > 0;) {
             filled += static_cast<size_t>(wrote);
         }
     }
@@ -117,8 +84,9 @@ bool waitsWritingStderr(pid_t pid, int reader)
         std::string number;
         std::string fd;
         in >> number >> fd;
-        // write(fd, ...) or writev(fd, ...) on x86-64, fd in hexadecimal.
-        if ((number == "1" || number == "20") && fd.rfind("0x", 0) == 0 &&
+        // write(fd, ...) or writev(fd, ...), fd in hexadecimal.
+        if ((number == std::to_string(SYS_write) || number == std::to_string(SYS_writev)) &&
+            fd.rfind("0x", 0) == 0 &&
             fileOf(process, std::to_string(std::stoul(fd.substr(2), nullptr, 16))) == pipe) {
             return true;
         }
@@ -131,7 +99,7 @@ class FileLayer : public ::testing::Test {
 protected:
     std::string writeImage(const Bytes& bytes)
     {
-        const std::string path = images.file("game.d88");
+        std::string path = images.file("game.d88");
         writeFile(path, bytes);
         return path;
     }
@@ -153,7 +121,7 @@ TEST_F(FileLayer, ImageMovedInAsAnOutputNameAfterOpenIsNotWritten)
     const int out = ::open(capture.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(out, 0);
 
-    const pid_t pid = start(work.path(), toolCommand({path}), out, err[1]);
+    const pid_t pid = startProcess(work.path(), toolProcess({path}), out, err[1]);
     ::close(err[1]);
     ::close(out);
     // The recognition line waits on the full pipe: the image is open, and no
@@ -164,7 +132,7 @@ TEST_F(FileLayer, ImageMovedInAsAnOutputNameAfterOpenIsNotWritten)
     }
     Bytes stderrBytes = drain(err[0]);
     ::close(err[0]);
-    const int status = finish(pid);
+    const int status = finishProcess(pid);
     if (!stopped) {
         GTEST_SKIP() << "this system does not show where a process waits (/proc/PID/syscall)";
     }
@@ -200,7 +168,7 @@ TEST_F(FileLayer, CopyOfTheImageNamedPROGIsReplaced)
 // given; what can still be read is read, and the run ends with status 1.
 TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
 {
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    if (runQuietly({"strace", {"strace", "-o", "/dev/null", "true"}, {}}) != 0) {
         GTEST_SKIP() << "strace cannot trace here";
     }
     const std::string path = writeImage(buildImage({productDisk('B'), productDisk('A', 74)}));
@@ -209,22 +177,23 @@ TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
     ASSERT_GE(out, 0);
     ASSERT_GE(err, 0);
     // The scan reads the two headers and finds the end; the fourth read of
-    // the image, disk B's header and track 0, fails. A sanitizer's leak
-    // check cannot run in a traced process. Under Wine the first read is
-    // Wine's own, of the file's first bytes at open.
-    const std::string when = underWine() ? "5" : "4";
+    // the image, disk B's header and track 0, fails, and so does the fifth,
+    // its header asked for alone. A sanitizer's leak check cannot run in a
+    // traced process. Under Wine the first read is Wine's own, of the
+    // file's first bytes at open.
+    const std::string when = underWine() ? "5..6" : "4..5";
     std::vector<std::string> command = {"strace", "-qq",
                                         "-o",     "/dev/null",
                                         "-E",     "ASAN_OPTIONS=detect_leaks=0",
                                         "-P",     path,
                                         "-e",     "trace=read,pread64",
                                         "-e",     "inject=read,pread64:error=EIO:when=" + when};
-    const std::vector<std::string> tool = toolCommand({path});
-    command.insert(command.end(), tool.begin(), tool.end());
-    const pid_t pid = start(work.path(), command, out, err);
+    const Command tool = toolProcess({path});
+    command.insert(command.end(), tool.argv.begin(), tool.argv.end());
+    const pid_t pid = startProcess(work.path(), {"strace", command, tool.defaults}, out, err);
     ::close(out);
     ::close(err);
-    const int status = finish(pid);
+    const int status = finishProcess(pid);
     EXPECT_TRUE(
         sameBytes(consoleText("cannot read " + path + ": Input/output error\n" + recognised('A')),
                   readFile(capture.file("stderr"))));
@@ -258,10 +227,10 @@ TEST_F(FileLayer, FullStandardOutputIsTold)
     const int err = ::open(capture.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(full, 0);
     ASSERT_GE(err, 0);
-    const pid_t pid = start(work.path(), toolCommand({path}), full, err);
+    const pid_t pid = startProcess(work.path(), toolProcess({path}), full, err);
     ::close(full);
     ::close(err);
-    EXPECT_EQ(finish(pid), 1);
+    EXPECT_EQ(finishProcess(pid), 1);
     EXPECT_TRUE(sameBytes(
         consoleText(recognised('A') + "cannot write standard output: No space left on device\n"),
         readFile(capture.file("stderr"))));

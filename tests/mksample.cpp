@@ -1,13 +1,22 @@
-// Writes the sample image that the README's quick start runs d88cut on, and
-// checks what d88cut cut from it.
+// Writes the sample image that the README's quick start runs d88cut on,
+// checks what d88cut cut from it, and tells the shell and page tests what
+// they check, so that none of them spells a name or a message itself.
 //
-//   mksample IMAGE        write the sample image
-//   mksample --check DIR  compare PROG and MUS00..MUS11 in DIR with the image
+//   mksample IMAGE                  write the sample image
+//   mksample --check DIR            compare PROG and MUS00..MUS11 in DIR with the image
+//   mksample --names                the names of the files cut from disk A, one a line
+//   mksample --size NAME            the size in bytes of the file NAME
+//   mksample --message open-failed  the open failure message, as the tool writes it
+//   mksample --message recognised L the recognition line of a disk lettered L
+//   mksample --message cutting      the "cutting ... NAME" lines of disk A, in order
 //
 // The sample is synthetic: disk A carries tracks 0 to 79 with labelled
 // sectors, disk B only its identification sector, and a third disk has no
-// signature at all.
+// signature at all. The files come from the tests' own oracle
+// (tool_output.h), the messages from the bytes the tool writes.
 #include "image_builder.h"
+#include "messages.h"
+#include "tool_output.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,19 +41,8 @@ Bytes sampleImage()
 
 int check(const std::string& dir)
 {
-    struct Expected {
-        std::string name;
-        Bytes bytes;
-    };
-    Expected files[13];
-    files[0] = {"PROG", sectorRun(1, 1, 104)};
-    for (int k = 0; k < 12; ++k) {
-        char name[8];
-        std::snprintf(name, sizeof name, "MUS%02d", k);
-        files[1 + k] = {name, sectorRun(62 + k, 9, 16)};
-    }
     int bad = 0;
-    for (const Expected& file : files) {
+    for (const ExpectedFile& file : expectedFiles()) {
         Bytes got;
         try {
             got = readFile(dir + "/" + file.name);
@@ -61,6 +59,27 @@ int check(const std::string& dir)
     return bad == 0 ? 0 : 1;
 }
 
+// Writes bytes to standard output as they are.
+int put(const std::string& bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 1;
+}
+
+int message(int argc, char* argv[])
+{
+    const std::string which = argv[2];
+    if (argc == 3 && which == "open-failed") {
+        return put(OPEN_FAILED);
+    }
+    if (argc == 3 && which == "cutting") {
+        return put(cuttingLines());
+    }
+    if (argc == 4 && which == "recognised" && std::strlen(argv[3]) == 1) {
+        return put(recognised(static_cast<uint8_t>(argv[3][0])));
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -69,7 +88,22 @@ int main(int argc, char* argv[])
         if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
             return check(argv[2]);
         }
-        if (argc == 2) {
+        if (argc == 2 && std::strcmp(argv[1], "--names") == 0) {
+            std::string names;
+            for (const std::string& name : outputNames()) {
+                names += name + "\n";
+            }
+            return put(names);
+        }
+        if (argc == 3 && std::strcmp(argv[1], "--size") == 0) {
+            return put(std::to_string(expectedFile(argv[2]).size()) + "\n");
+        }
+        if (argc >= 3 && std::strcmp(argv[1], "--message") == 0) {
+            const int status = message(argc, argv);
+            if (status != 2) {
+                return status;
+            }
+        } else if (argc == 2) {
             writeFile(argv[1], sampleImage());
             return 0;
         }
@@ -77,6 +111,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "mksample: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: mksample IMAGE | mksample --check DIR\n");
+    std::fprintf(stderr, "usage: mksample IMAGE | --check DIR | --names | --size NAME |"
+                         " --message open-failed|cutting|recognised LETTER\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 // named, and never write over it through another name. On Windows these are
 // the names a Japanese user's files have; under Wine the suite runs them in
 // more than one locale.
+#include "messages.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -16,9 +17,6 @@
 using namespace d88test;
 
 namespace {
-
-const std::string OPEN_FAILED = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
-                                "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
 
 // Makes each folder of a relative path below base; returns the last one.
 std::string makeFolders(const std::string& base, const std::vector<std::string>& folders)
@@ -36,13 +34,15 @@ std::string makeFolders(const std::string& base, const std::vector<std::string>&
 // Folders enough to take an image's path past 260 characters.
 std::vector<std::string> longFolders()
 {
-    return std::vector<std::string>(5, "a-folder-with-a-long-name-to-take-the-path-past-the-limit");
+    std::vector<std::string> folders(5,
+                                     "a-folder-with-a-long-name-to-take-the-path-past-the-limit");
+    return folders;
 }
 
 class NamesTest : public ::testing::Test {
 protected:
-    void expectRun(const RunResult& result, const std::string& out, const std::string& err,
-                   int status)
+    static void expectRun(const RunResult& result, const std::string& out, const std::string& err,
+                          int status)
     {
         EXPECT_TRUE(sameBytes(consoleText(out), result.out)) << "stdout";
         EXPECT_TRUE(sameBytes(consoleText(err), result.err)) << "stderr";
@@ -50,13 +50,10 @@ protected:
     }
 
     // The files cut into dir, each with its bytes; skip is left out.
-    void expectCut(const std::string& dir, const std::string& skip = "")
+    static void expectCut(const std::string& dir, const std::string& skip = "")
     {
-        for (const std::string& name : outputNames()) {
-            const std::string path = dir + "/" + name;
-            if (name == skip) {
-                continue;
-            }
+        for (const std::string& name : namesWithout(skip)) {
+            const std::string path = std::string(dir).append("/").append(name);
             // A missing file fails its case and lets the next cases run.
             if (::access(path.c_str(), F_OK) != 0) {
                 ADD_FAILURE() << name << " was not cut";

@@ -41,7 +41,7 @@ Bytes cat(std::initializer_list<Bytes> parts)
 
 Bytes head(const Bytes& bytes, size_t n)
 {
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 // What a buffer of `size` bytes must hold: `stored`, then untouched bytes.
@@ -128,6 +128,7 @@ std::string numberedName(int k)
 std::vector<Disk> numberedDisks(int count)
 {
     std::vector<Disk> disks;
+    disks.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
         disks.push_back(named(numberedName(k)));
     }
@@ -137,6 +138,7 @@ std::vector<Disk> numberedDisks(int count)
 std::vector<std::string> numberedNames(int count)
 {
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
         names.push_back(numberedName(k));
     }
@@ -645,7 +647,7 @@ TEST(ReaderSectorRange, SurvivesOpenSelectAndClose)
         SCOPED_TRACE(stage);
         ASSERT_TRUE(image.open(path.c_str()));
         ASSERT_TRUE(image.selectDisk(0));
-        Bytes dest(9 * 256, UNTOUCHED);
+        Bytes dest(size_t{9} * 256, UNTOUCHED);
         EXPECT_EQ(image.readSectors(0, 0, 0, 1, 1, dest.data(), 9 * 256), 9 * 256);
         EXPECT_TRUE(sameBytes(wanted, dest));
         EXPECT_TRUE(image.open(nullptr));
@@ -1125,10 +1127,11 @@ TEST(ReaderWalk, EndsAfterTheMostRecordsATrackCanHold)
     EXPECT_EQ(f.image.readSector(0, 0, 0, 2, 1, none.data(), 256), 0) << "one past the end";
     EXPECT_TRUE(sameBytes(Bytes(256, UNTOUCHED), none));
 
-    Bytes ids(4 * RECORDS, UNTOUCHED);
+    Bytes ids(size_t{4} * RECORDS, UNTOUCHED);
     EXPECT_EQ(f.image.readTrackIds(0, ids.data(), 4 * RECORDS), 4 * MAX_WALK_RECORDS);
-    EXPECT_TRUE(sameBytes({0, 0, 1, 1, UNTOUCHED}, Bytes(ids.begin() + 4 * (MAX_WALK_RECORDS - 1),
-                                                         ids.begin() + 4 * MAX_WALK_RECORDS + 1)));
+    const std::ptrdiff_t lastIds = std::ptrdiff_t{4} * (MAX_WALK_RECORDS - 1);
+    EXPECT_TRUE(sameBytes({0, 0, 1, 1, UNTOUCHED},
+                          Bytes(ids.begin() + lastIds, ids.begin() + lastIds + 5)));
 }
 
 // Lookups in any order, on tracks that share records, give what a walk from
@@ -1142,8 +1145,10 @@ TEST(ReaderWalk, LookupsInAnyOrderFindWhatAWalkFinds)
     disk.tracks[2] = standardTrack(2);
     const Bytes built = buildDisk(disk);
     // Track 1 starts at R3 of track 2, inside it; track 3 where track 2 does.
-    disk.trackPos[1] = getLE32(built.data() + 0x20 + 4 * 2) + 2 * RECORD_BYTES;
-    disk.trackPos[3] = getLE32(built.data() + 0x20 + 4 * 2);
+    // Track 2's entry of the track table, at 0x20 + 4 * 2.
+    const uint32_t track2Pos = getLE32(&built[0x28]);
+    disk.trackPos[1] = track2Pos + 2 * RECORD_BYTES;
+    disk.trackPos[3] = track2Pos;
     OpenImage f(buildDisk(disk));
 
     struct Lookup {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the README's many-images recipes, as they stand there, on three sample
 # images each, and checks that every image got a folder of its own holding
-# exactly the thirteen files cut from it.
+# exactly the files cut from it (mksample names them and checks their bytes).
 #   sh recipe_test.sh D88CUT MKSAMPLE README.md
 set -eu
 
@@ -11,10 +11,19 @@ readme=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-ln -s "$tool" "$work/bin/d88cut"
+if [ -n "${D88CUT_TEST_LAUNCHER:-}" ]; then
+    # Another machine's binaries, run through their launcher (test_support.h).
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$D88CUT_TEST_LAUNCHER" "$tool" >"$work/bin/d88cut"
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$D88CUT_TEST_LAUNCHER" "$mksample" >"$work/mksample"
+    chmod +x "$work/bin/d88cut" "$work/mksample"
+    mksample=$work/mksample
+else
+    ln -s "$tool" "$work/bin/d88cut"
+fi
 PATH=$work/bin:$PATH
 export PATH
 failures=0
+file_count=$("$mksample" --names | wc -l)
 
 # The shell block after the line <!-- recipe: NAME ... --> in the README.
 recipe() {
@@ -33,7 +42,7 @@ check() {
     for image in "$@"; do
         folder=$dir/${image%.d88}
         count=$(find "$folder" -type f | wc -l)
-        if [ "$count" -eq 13 ] && "$mksample" --check "$folder" >/dev/null; then
+        if [ "$count" -eq "$file_count" ] && "$mksample" --check "$folder" >/dev/null; then
             echo "PASS  $name: $image cut into ${image%.d88}/"
         else
             echo "FAIL  $name: $image: $folder holds $count files, or the wrong ones"
@@ -41,10 +50,12 @@ check() {
         fi
     done
     # Nothing may land in the folder the recipe ran in.
-    if [ -e "$dir/PROG" ]; then
-        echo "FAIL  $name: PROG was cut into the folder the recipe ran in"
-        failures=$((failures + 1))
-    fi
+    for file in $("$mksample" --names); do
+        if [ -e "$dir/$file" ]; then
+            echo "FAIL  $name: $file was cut into the folder the recipe ran in"
+            failures=$((failures + 1))
+        fi
+    done
 }
 
 # run NAME IMAGE...: makes the images under a fresh folder, runs the recipe there.
@@ -59,7 +70,7 @@ run() {
     fi
     dir=$work/$name
     for image in "$@"; do
-        mkdir -p "$dir/$(dirname "$image")"
+        mkdir -p "$dir/$(dirname -- "$image")"
         "$mksample" "$dir/$image"
     done
     if ! (cd "$dir" && sh -c "$script") >"$work/$name.log" 2>&1; then

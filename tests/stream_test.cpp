@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct StreamCase {
     // Positioned reads of the file.
     uint64_t fileReads;
 };
+
+// A failing case names itself and its reads, not a dump of its bytes.
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    static const char* const kinds[] = {"seek", "skip", "read", "read alone"};
+    *os << c.name << " (file of " << c.fileSize << " bytes:";
+    for (const Op& op : c.ops) {
+        *os << " " << kinds[op.kind] << " " << op.value << ";";
+    }
+    *os << " " << c.fileReads << " file reads)";
+}
 
 const std::vector<StreamCase> STREAM_CASES = {
     // A track walk: headers read, data skipped, then back to the start.
@@ -73,14 +85,16 @@ const std::vector<StreamCase> STREAM_CASES = {
       {Op::Seek, B + 5},
       {Op::Read, 16}},
      1},
-    {"ReadEndsAtTheFileEnd", 1000, {{Op::Seek, 984}, {Op::Read, 16}, {Op::Read, 1}}, 2},
-    {"ReadCutByTheFileEnd", 1000, {{Op::Seek, 990}, {Op::Read, 16}}, 1},
+    // A count short of what was asked is asked on: the end of the file is
+    // where a read gives nothing.
+    {"ReadEndsAtTheFileEnd", 1000, {{Op::Seek, 984}, {Op::Read, 16}, {Op::Read, 1}}, 3},
+    {"ReadCutByTheFileEnd", 1000, {{Op::Seek, 990}, {Op::Read, 16}}, 2},
     {"SeekPastTheEndThenRead", 1000, {{Op::Seek, 5000}, {Op::Read, 16}, {Op::Read, 16}}, 2},
     {"SkipPastTheEndThenRead", 1000, {{Op::Seek, 900}, {Op::Skip, 200}, {Op::Read, 16}}, 1},
     {"ReadBeyondAShortFill",
      B + 100,
      {{Op::Seek, B}, {Op::Read, 50}, {Op::Seek, B + 80}, {Op::Read, 50}},
-     2},
+     4},
     // A read that misses the buffer on its own goes straight to the file and
     // leaves the buffer as it was; one that the buffer holds costs nothing.
     {"ReadAloneLeavesTheBuffer",

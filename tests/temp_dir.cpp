@@ -1,9 +1,11 @@
 #include "temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <ftw.h>
 #include <stdexcept>
@@ -47,13 +49,23 @@ std::vector<std::string> TempDir::list() const
     if (d == nullptr) {
         return names;
     }
-    while (const dirent* entry = ::readdir(d)) {
+    for (;;) {
+        // A failed read must not pass for an empty folder.
+        errno = 0;
+        const dirent* entry = ::readdir(d);
+        if (entry == nullptr) {
+            const int error = errno;
+            ::closedir(d);
+            if (error != 0) {
+                throw std::runtime_error("cannot list " + dir + ": " + std::strerror(error));
+            }
+            break;
+        }
         const std::string name = entry->d_name;
         if (name != "." && name != "..") {
             names.push_back(name);
         }
     }
-    ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -15,11 +15,11 @@ std::string hexDump(const Bytes& bytes, size_t from)
     char line[32];
     for (size_t i = start; i < end; ++i) {
         if ((i - start) % 16 == 0) {
-            std::snprintf(line, sizeof line, "\n  %06zx:", i);
-            out += line;
+            const int length = std::snprintf(line, sizeof line, "\n  %06zx:", i);
+            out.append(line, static_cast<size_t>(length > 0 ? length : 0));
         }
-        std::snprintf(line, sizeof line, " %02x", bytes[i]);
-        out += line;
+        const int length = std::snprintf(line, sizeof line, " %02x", bytes[i]);
+        out.append(line, static_cast<size_t>(length > 0 ? length : 0));
     }
     return out;
 }
@@ -42,7 +42,7 @@ std::string hexDump(const Bytes& bytes, size_t from)
 
 Bytes toBytes(const std::string& text)
 {
-    return Bytes(text.begin(), text.end());
+    return {text.begin(), text.end()};
 }
 
 } // namespace d88test

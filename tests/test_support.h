@@ -3,8 +3,10 @@
 // The tool tests run the native d88cut, or a Windows d88cut.exe under Wine
 // when the environment names both:
 //
-//   D88CUT_TEST_EXE   the absolute path of the tool to run in place of the built one
-//   D88CUT_TEST_WINE  the Wine loader that runs it, when it is a d88cut.exe
+//   D88CUT_TEST_EXE       the absolute path of the tool to run in place of the built one
+//   D88CUT_TEST_WINE      the Wine loader that runs it, when it is a d88cut.exe
+//   D88CUT_TEST_LAUNCHER  a program that runs another machine's Linux binary
+//                         (qemu-aarch64, qemu-arm), as "LAUNCHER TOOL ARGS..."
 //
 // WINEPREFIX must name a prefix already made with "wineboot --init": a first
 // start would report its setup on stderr, in every test at once.
@@ -12,6 +14,7 @@
 #define D88CUT_TESTS_TEST_SUPPORT_H
 
 #include "image_builder.h"
+#include "process.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +45,18 @@ RunResult runTool(const std::string& cwd, const std::vector<std::string>& args,
 // The tool's file as this system names it.
 std::string toolPath();
 
+// The native tool this build made, whatever D88CUT_TEST_EXE names.
+std::string nativeToolPath();
+
 // The argument vector that starts the tool with args: under Wine, Wine's
 // loader first.
 std::vector<std::string> toolCommand(const std::vector<std::string>& args);
+
+// The command that starts the tool with args (see runTool), for startProcess.
+Command toolProcess(const std::vector<std::string>& args, bool withProgramName = true);
+
+// True when Wine or another launcher starts the tool.
+bool underLauncher();
 
 // True when the tool is a Windows program run under Wine.
 bool underWine();

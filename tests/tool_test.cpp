@@ -1,5 +1,6 @@
 // End-to-end tests: the built d88cut runs as a process in a fresh directory,
 // and its exact stdout, stderr, exit status and output files are checked.
+#include "messages.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -17,19 +18,22 @@ using namespace d88test;
 
 namespace {
 
-const std::string OPEN_FAILED = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
-                                "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
-
 // Removes sector r from a track of a disk.
 void dropSector(Disk& disk, int track, int r)
 {
     auto& records = disk.tracks[track];
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (it->r == r) {
-            records.erase(it);
-            return;
-        }
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [r](const SectorRecord& rec) { return rec.r == r; });
+    if (it != records.end()) {
+        records.erase(it);
     }
+}
+
+// Every byte of the bytes inverted.
+void invert(Bytes& bytes)
+{
+    std::transform(bytes.begin(), bytes.end(), bytes.begin(),
+                   [](uint8_t b) { return static_cast<uint8_t>(b ^ 0xFF); });
 }
 
 class ToolTest : public ::testing::Test {
@@ -43,8 +47,8 @@ protected:
         return runTool(work.path(), {toolSidePath(path)});
     }
 
-    void expectRun(const RunResult& result, const std::string& out, const std::string& err,
-                   int status)
+    static void expectRun(const RunResult& result, const std::string& out, const std::string& err,
+                          int status)
     {
         EXPECT_TRUE(sameBytes(consoleText(out), result.out)) << "stdout";
         EXPECT_TRUE(sameBytes(consoleText(err), result.err)) << "stderr";
@@ -78,6 +82,9 @@ TEST_F(ToolTest, EmptyArgumentVectorNamesTheProgram)
     if (underWine()) {
         GTEST_SKIP() << "Windows builds argv from a command line, and Wine always puts the "
                         "program's path in it";
+    }
+    if (underLauncher()) {
+        GTEST_SKIP() << "the launcher always passes the program's path as argv[0]";
     }
     expectRun(runTool(work.path(), {}, false), "", "Usage: d88cut [d88file]\n", 1);
 }
@@ -273,8 +280,8 @@ TEST_F(ToolTest, OddMusicRowsCrossToTheNextCylinder)
         rec.c = 31;
         rec.h = 1;
     }
-    std::vector<std::string> names = outputNames();
-    names.erase(names.begin() + 3); // MUS02 starts on track 64 and is not found
+    // MUS02 starts on track 64 and is not found.
+    const std::vector<std::string> names = namesWithout("MUS02");
     expectRun(run(buildImage({disk})), cuttingLines(names),
               recognised('A') + "MUS01: only 2048 of 4096 bytes could be read\n", 0);
     expectFile("MUS01", sectorRun(63, 9, 8));
@@ -295,8 +302,7 @@ TEST_F(ToolTest, MissingFirstSectorSkipsOnlyItsRow)
     dropSector(disk, 62, 9);
     writeFile(work.file("MUS00"), toBytes("older file"));
 
-    std::vector<std::string> names = outputNames();
-    names.erase(names.begin() + 1);
+    const std::vector<std::string> names = namesWithout("MUS00");
     expectRun(run(buildImage({disk})), cuttingLines(names), recognised('A'), 0);
     expectFile("MUS00", toBytes("older file"));
     for (const std::string& name : names) {
@@ -320,18 +326,14 @@ TEST_F(ToolTest, TwoDisksLetteredAEachCutAndTheLaterWins)
     Disk second = productDisk('A', 74);
     for (int t = 1; t <= 74; ++t) {
         for (SectorRecord& rec : second.tracks[t]) {
-            for (uint8_t& b : rec.data) {
-                b = static_cast<uint8_t>(b ^ 0xFF);
-            }
+            invert(rec.data);
         }
     }
     expectRun(run(buildImage({productDisk('A', 74), second})), cuttingLines() + cuttingLines(),
               recognised('A') + recognised('A'), 0);
     for (const std::string& name : outputNames()) {
         Bytes wanted = expectedFile(name);
-        for (uint8_t& b : wanted) {
-            b = static_cast<uint8_t>(b ^ 0xFF);
-        }
+        invert(wanted);
         expectFile(name, wanted);
     }
 }
@@ -378,8 +380,7 @@ TEST_F(ToolTest, FailedWriteRemovesTheFile)
     const RunResult result = run(buildImage({productDisk('A', 74)}));
     expectRun(result, cuttingLines(),
               recognised('A') + "cannot write PROG: No space left on device\n", 1);
-    std::vector<std::string> rest(outputNames().begin() + 1, outputNames().end());
-    EXPECT_EQ(work.list(), rest);
+    EXPECT_EQ(work.list(), namesWithout("PROG"));
 }
 
 } // namespace

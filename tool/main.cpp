@@ -106,7 +106,8 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     const int32_t count = got > skip ? got - skip : 0;
 
     int error = 0;
-    outFile = openOutputFile(fileName, &error);
+    FileIdentity outIdentity;
+    outFile = openOutputFile(fileName, &outIdentity, &error);
     if (outFile == NO_FILE) {
         if (namesFile(fileName, imageIdentity)) {
             reportIsTheImage(fileName);
@@ -117,7 +118,7 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     }
     // Asked of the file now open, which is the one written: no rename or
     // link made after the image was opened can slip the image in.
-    if (sameFile(identifyFile(outFile), imageIdentity)) {
+    if (sameFile(outIdentity, imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
         reportIsTheImage(fileName);
@@ -125,13 +126,22 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     }
     const bool written =
         replaceOutputFile(outFile, sectorBuffer + skip, static_cast<size_t>(count), &error);
+    if (!written) {
+        // Emptied through the handle, the file written keeps nothing, even
+        // when the name is a link that the removal below takes away alone.
+        int emptyError = 0;
+        (void)emptyOutputFile(outFile, &emptyError);
+    }
     int closeError = 0;
     const bool closed = closeOutputFile(outFile, &closeError);
     outFile = NO_FILE;
     if (!written || !closed) {
         // A truncated file must not be left looking like a good one.
-        removeOutputFile(fileName);
         reportWriteError(fileName, written ? closeError : error);
+        int removeError = 0;
+        if (!removeOutputFile(fileName, &removeError)) {
+            std::fprintf(stderr, "cannot remove %s: %s\n", fileName, std::strerror(removeError));
+        }
         return false;
     }
     if (count < length) {
@@ -175,6 +185,15 @@ void finishStandardOutput()
     if (!flushed || std::ferror(stdout) != 0) {
         const int error = standardOutputError != 0 ? standardOutputError : EIO;
         std::fprintf(stderr, "cannot write standard output: %s\n", std::strerror(error));
+        failed = true;
+    }
+}
+
+// Standard error is unbuffered: a write that failed has set its error flag.
+// Nothing can be said then, but the run did not go as it should.
+void finishStandardError()
+{
+    if (std::ferror(stderr) != 0) {
         failed = true;
     }
 }
@@ -234,5 +253,6 @@ int toolMain(int argc, char* argv[])
         extractDiskA();
     }
     finishStandardOutput();
+    finishStandardError();
     return failed ? 1 : 0;
 }
