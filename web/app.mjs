@@ -779,6 +779,10 @@ document.getElementById('clear').addEventListener('click', () => {
     }
     jobs.length = 0;
     queue.length = 0;
+    if (allUrl) {
+        URL.revokeObjectURL(allUrl);
+        allUrl = null;
+    }
     list.replaceChildren();
     updateActions();
     announce(t('statusCleared'), { now: true });
