@@ -9,8 +9,10 @@
 //   node --test --test-reporter=tap web/tests/page.test.mjs
 //   D88CUT_ENGINES=chromium node --test web/tests/page.test.mjs
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
@@ -575,6 +577,36 @@ for (const engine of engines) {
             assert.deepEqual(page.problems, []);
             await page.close();
         });
+
+        test('the folder chooser takes every .d88 in the folder and its subfolders', LONG,
+            async (t) => {
+                if (engine !== 'chromium') {
+                    t.skip(`${engine}'s driver cannot hand a folder to a file input`);
+                    return;
+                }
+                const top = mkdtempSync(join(tmpdir(), 'd88cut-web-'));
+                const folder = join(top, 'フォルダー');
+                mkdirSync(join(folder, 'sub', 'deeper'), { recursive: true });
+                writeFileSync(join(folder, 'a.d88'), sample.bytes);
+                writeFileSync(join(folder, 'sub', 'deeper', 'b.d88'), sample.bytes);
+                writeFileSync(join(folder, 'sub', 'notes.txt'), 'not an image\n');
+                const page = await openPage(browser, server.url);
+                try {
+                    await page.setFiles('#folder', [folder]);
+                    await finishedResults(page, 2);
+                    const paths = ['フォルダー/a.d88', 'フォルダー/sub/deeper/b.d88'];
+                    for (const [i, path] of paths.entries()) {
+                        await checkResult(page, i, { name: 'sample.d88', path,
+                            zip: `${stem(path.split('/').at(-1))}.zip` },
+                        natives.get(sample.name), 'en');
+                    }
+                    await checkDownloadAll(page, paths.map((path) => ({ folder: stem(path),
+                        native: natives.get(sample.name) })));
+                } finally {
+                    rmSync(top, { recursive: true, force: true });
+                    await page.close();
+                }
+            });
 
         test('pasted images are cut like chosen ones', LONG, async () => {
             const page = await openPage(browser, server.url);
