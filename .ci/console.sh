@@ -2,12 +2,15 @@
 # d88cut.exe on a console, as a person sees it: runs it under Wine on a
 # pseudo-terminal in a UTF-8 locale, where Wine's console shows what the tool
 # writes with WriteConsoleW as UTF-8, and checks the text that reaches the
-# terminal: the Japanese messages, /? and --version, and that a run started
-# from a terminal ends without waiting for a key. Then starts it as Explorer
-# does, in a console window of its own (on a virtual X display), from a
-# stand-in named explorer.exe and from one of another name: only the first
-# run names its folder and waits for a key. (The Linux build on a terminal is
-# checked by the test suite, tests/console_test.cpp.)
+# terminal: the Japanese messages and the reason after the open failure, /?
+# and -? and --version, and that a run started from a terminal ends without
+# waiting for a key. Then drops images onto it as Explorer does, in a console
+# window of its own (on a virtual X display), from a stand-in named
+# explorer.exe, under Wine in code pages 1252 and 932: for each drop, the
+# folders made beside the images, the files' bytes, the window's text in the
+# user's language and the wait for a key. A stand-in of another name shows
+# that only Explorer gets all that. (The Linux build on a terminal is checked
+# by the test suite, tests/console_test.cpp.)
 #
 #   bash .ci/console.sh        (from the project root)
 set -euo pipefail
@@ -21,7 +24,6 @@ win_build=build-windows
 
 want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 want_wine
-want_command mandoc mandoc
 want_command script bsdutils
 want_command perl perl
 want_command xvfb-run xvfb xauth
@@ -94,20 +96,29 @@ else
 fi
 
 on_pty missing no-such.d88
-"$mksample" --message open-failed | as_text | expect missing 1 "the open failure message as text"
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open no-such.d88: No such file or directory"
+} | expect missing 1 "the open failure message as text, then the path and the reason"
 
 win_exe="Z:${exe//\//\\}"
-on_pty help '/?'
-cat <<EOF | expect help 0 "/? prints the usage and what the tool does"
-Usage: $win_exe IMAGE
-       $win_exe --help | --version
+for entry in "slash /?" "dash -?"; do
+    read -r name switch <<<"$entry"
+    on_pty "help-$name" "$switch"
+    cat <<'EOF' | expect "help-$name" 0 "$switch prints the usage in Windows forms and what the tool does"
+Usage: d88cut IMAGE
+       d88cut /? | -h | --help | --version
 
 Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries
 the product's signature with the disk's letter, and from the disk lettered A
 cuts the program file PROG and the music files MUS00 to MUS11 into the current
-directory, replacing files of the same names. Any other single argument is the
-image's path: give an image named --help as ./--help.
+folder, replacing files of the same names. Any other single argument is the
+image's path: give an image named --help as .\--help.
+
+Images dropped onto d88cut.exe in Explorer are cut each into a folder beside
+it, named after it: C:\Games\game.d88 into C:\Games\game.
 EOF
+done
 
 on_pty version --version
 echo "d88cut $version" | expect version 0 "--version prints d88cut $version"
@@ -119,43 +130,243 @@ named_exe="Z:${work//\//\\}\\ツール\\d88cut.exe"
 PROGRAM="$work/ツール/d88cut.exe" on_pty usage-named
 echo "Usage: $named_exe [d88file]" | expect usage-named 1 "the usage line names a folder in Japanese as text"
 
-section "started as Explorer starts it: a console window of its own"
+section "dropped onto d88cut.exe as Explorer does: a console window of its own"
 stand_in=$work/explorer.exe
-x86_64-w64-mingw32-g++ -std=c++17 -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
-    -static -o "$stand_in" tests/explorer_stand_in.cpp
+x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
+    -Werror -static -o "$stand_in" tests/explorer_stand_in.cpp
 cp "$stand_in" "$work/launcher.exe"
 windows_path() { echo "Z:${1//\//\\}"; }
-# from STAND_IN CASE: the stand-in starts d88cut.exe on the sample image with
-# $work/CASE as its folder; keeps what it saw and its exit status.
-from()
+"$wineserver" -k >/dev/null 2>&1 || true
+
+# Disk B alone and the disk of no product alone, cut out of the sample (A,
+# B, other, back to back; a disk's size is at 0x1C of its header).
+perl -e '
+    local $/; open(my $in, "<:raw", $ARGV[0]) or die; my $image = <$in>;
+    my @disks; for (my $at = 0; $at < length $image;) {
+        my $size = unpack("V", substr($image, $at + 0x1C, 4));
+        push @disks, substr($image, $at, $size); $at += $size;
+    }
+    for my $k (1, 2) { open(my $out, ">:raw", $ARGV[$k]) or die; print $out $disks[$k]; }
+' "$work/sample.d88" "$work/disk-b.d88" "$work/no-product.d88"
+
+# The window's lines in each language, as the tool words them.
+L=en
+prompt() { [ $L = en ] && echo "Press any key to close this window." || echo "何かキーを押すと、このウィンドウを閉じます。"; }
+files_cut()
 {
-    local name=$2 status=0
-    mkdir -p "$work/$name"
-    timeout 120 xvfb-run -a "$wine" "$1" "$win_exe" "$(windows_path "$work/sample.d88")" \
-        "$(windows_path "$work/$name")" "$("$mksample" --names | tail -n 1)" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
-    tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
-    echo "$status" >"$work/$name.status"
+    [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
 }
-from "$stand_in" explorer
+sample_lines()
 {
     "$mksample" --message recognised A | as_text
     "$mksample" --message cutting
     "$mksample" --message recognised B | as_text
+}
+cannot_open()
+{
+    "$mksample" --message open-failed | as_text
+    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1 を開けません: $3"; fi
+}
+window_end()
+{
     echo
-    echo "Output folder: $(windows_path "$work/explorer")"
-    echo "Press any key to close this window."
+    prompt
     echo
-    echo "-- closed after a key, exit status 0"
-} | expect explorer 0 "from explorer.exe: the window names the folder, waits, closes after a key"
-from "$work/launcher.exe" other-parent
-echo "-- the tool ended without asking for a key" |
-    expect other-parent 3 "from launcher.exe: the window closes at the end, without a wait"
-for name in explorer other-parent; do
-    if [ "$(find "$work/$name" -type f | wc -l)" -eq "$file_count" ] && "$mksample" --check "$work/$name" >/dev/null; then
-        pass "$name-files" "the $file_count files cut into the folder it was started in"
+    echo "-- closed after a key, exit status $1"
+}
+
+# Each window on a display of its own, with a Wine server of its own: a
+# server that outlives a display keeps its desktop there, and the next
+# console window would come up without input or output.
+fresh_server()
+{
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w
+}
+
+# drop CASE IMAGE...: the stand-in drops the images (paths under $drops)
+# onto d88cut.exe, started in $drops/start as Explorer may start it; keeps
+# what the window showed and the stand-in's status.
+drop()
+{
+    local name=$1 status=0 args=()
+    shift
+    for image in "$@"; do args+=("$(windows_path "$drops/$image")"); done
+    fresh_server
+    timeout 120 xvfb-run -a "$wine" "$stand_in" "$win_exe" "$(windows_path "$drops/start")" \
+        "${args[@]}" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+    tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
+    echo "$status" >"$work/$name.status"
+}
+# has_cut CASE FOLDER: FOLDER (under $drops) holds the thirteen files of the sample.
+has_cut()
+{
+    if [ "$(find "$drops/$2" -type f | wc -l)" -eq "$file_count" ] && "$mksample" --check "$drops/$2" >/dev/null; then
+        pass "$1-files" "$2 holds the $file_count files of the sample, byte for byte"
     else
-        fail "$name-files" "the folder does not hold the $file_count files of the sample"
+        fail "$1-files" "$2 does not hold the $file_count files of the sample"
     fi
+}
+# listing_is CASE WHAT: the entries under $drops, sorted, are those on stdin.
+listing_is()
+{
+    LC_ALL=C sort >"$work/$1.want"
+    (cd "$drops" && find . -mindepth 1 -maxdepth 1 | sed 's|^\./||' | LC_ALL=C sort) >"$work/$1.got"
+    if cmp -s "$work/$1.want" "$work/$1.got"; then
+        pass "$1-folders" "$2"
+    else
+        fail "$1-folders" "$2: the folder holds [$(cd "$drops" && find . -mindepth 1 -maxdepth 1 | paste -sd ' ')]"
+    fi
+}
+
+table=$work/drops.md
+for entry in "${wine_locales[@]}"; do
+    read -r locale code_page <<<"$entry"
+    L=en
+    [[ $locale != ja* ]] || L=ja
+    section "drops under Wine in $locale (code page $code_page)"
+    wine_prefix "$locale"
+    export LC_ALL=$locale
+    got_page=$(ansi_code_page "$locale")
+    if [ "$got_page" != "$code_page" ]; then
+        fail "code-page-$L" "Wine's ANSI code page is ${got_page:-unknown}, not $code_page"
+        continue
+    fi
+    drops=$work/drops-$L
+    mkdir -p "$drops/start" "$drops/disks.d88"
+    cp "$work/sample.d88" "$drops/ゲーム.d88"
+    cp "$work/sample.d88" "$drops/café.d88"
+    cp "$work/sample.d88" "$drops/GAME"
+    cp "$work/sample.d88" "$drops/one.d88"
+    cp "$work/sample.d88" "$drops/two.d88"
+    cp "$work/sample.d88" "$drops/blocked.d88"
+    echo "not a disk image" >"$drops/blocked"
+    cp "$work/disk-b.d88" "$drops/disk-b.d88"
+    cp "$work/no-product.d88" "$drops/other.d88"
+    printf 'These are only notes, not a disk image.\n' >"$drops/notes.txt"
+    w=$(windows_path "$drops")
+
+    drop "$L-japanese-name" ゲーム.d88
+    { echo "$w\\ゲーム.d88"; sample_lines; files_cut "$file_count" "$w\\ゲーム"; window_end 0; } |
+        expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits"
+    has_cut "$L-japanese-name" ゲーム
+
+    drop "$L-accent" café.d88
+    { echo "$w\\café.d88"; sample_lines; files_cut "$file_count" "$w\\café"; window_end 0; } |
+        expect "$L-accent" 0 "café.d88 is cut into café"
+    has_cut "$L-accent" café
+
+    drop "$L-no-extension" GAME
+    { echo "$w\\GAME"; sample_lines; files_cut "$file_count" "$w\\GAME_files"; window_end 0; } |
+        expect "$L-no-extension" 0 "an image without an extension, GAME, is cut into GAME_files, never into itself"
+    has_cut "$L-no-extension" GAME_files
+
+    drop "$L-two" one.d88 two.d88
+    { echo "$w\\one.d88"; sample_lines; files_cut "$file_count" "$w\\one"; echo
+      echo "$w\\two.d88"; sample_lines; files_cut "$file_count" "$w\\two"; window_end 0; } |
+        expect "$L-two" 0 "two images at once, each into its own folder, one after the other"
+    has_cut "$L-two" one
+    has_cut "$L-two" two
+
+    drop "$L-missing" missing.d88
+    { echo "$w\\missing.d88"
+      cannot_open "$w\\missing.d88" "No such file or directory" "ファイルまたはフォルダーが見つかりません"
+      window_end 1; } | expect "$L-missing" 0 "a missing file: the message, the path and the reason"
+
+    drop "$L-folder" disks.d88
+    { echo "$w\\disks.d88"
+      cannot_open "$w\\disks.d88" "Is a directory" "ファイルではなくフォルダーです"
+      window_end 1; } | expect "$L-folder" 0 "a folder: the message, the path and the reason"
+
+    drop "$L-junk" notes.txt
+    { echo "$w\\notes.txt"
+      if [ $L = en ]; then echo "$w\\notes.txt is not a D88 image: nothing was cut"
+      else echo "$w\\notes.txt は D88 イメージではありません。何も取り出していません。"; fi
+      window_end 0; } | expect "$L-junk" 0 "a text file: no D88 image, nothing cut"
+
+    drop "$L-other" other.d88
+    { echo "$w\\other.d88"
+      if [ $L = en ]; then echo "$w\\other.d88 holds 1 D88 disk, but not one of the product's: nothing was cut"
+      else echo "$w\\other.d88 には D88 のディスクが 1 枚ありますが、この製品のディスクではありません。何も取り出していません。"; fi
+      window_end 0; } | expect "$L-other" 0 "a D88 disk of no product: nothing cut"
+
+    drop "$L-disk-b" disk-b.d88
+    { echo "$w\\disk-b.d88"; echo "Disk B を認識しました."
+      if [ $L = en ]; then echo "$w\\disk-b.d88 holds disks of the product, but not disk A, from which the files are cut: nothing was cut"
+      else echo "$w\\disk-b.d88 には製品のディスクがありますが、ファイルを取り出すディスク A がありません。何も取り出していません。"; fi
+      window_end 0; } | expect "$L-disk-b" 0 "disk B alone: recognised, no disk A, nothing cut"
+
+    drop "$L-blocked" blocked.d88
+    { echo "$w\\blocked.d88"
+      if [ $L = en ]; then echo "cannot make the folder $w\\blocked: File exists; nothing was cut"
+      else echo "フォルダー $w\\blocked を作成できません: 同じ名前のファイルがすでにあります。何も取り出していません。"; fi
+      window_end 1; } | expect "$L-blocked" 0 "a file where the folder would go: the folder cannot be made, and why"
+
+    drop "$L-no-image"
+    { if [ $L = en ]; then cat <<'EOF'
+d88cut cuts the program and music files out of D88 disk images.
+
+Drag one or more D88 images onto d88cut.exe: each is cut into a folder
+beside it, named after it. Or run  d88cut IMAGE  in a command prompt;
+d88cut /?  tells more.
+EOF
+      else cat <<'EOF'
+d88cut は D88 ディスクイメージからプログラムと音楽のファイルを取り出します。
+
+D88 イメージ (いくつでも) を d88cut.exe にドラッグ＆ドロップすると、
+イメージと同じ場所に同じ名前のフォルダーを作り、そこへ取り出します。
+コマンドプロンプトで  d88cut イメージ  と実行することもできます。
+詳しい使い方は  d88cut /?  で表示されます。
+EOF
+      fi; window_end 1; } | expect "$L-no-image" 0 "a double click without an image: how to use the tool"
+
+    # Only the folders of the cut images were made; nothing went where the
+    # tool was started, and nothing beside the images that cut nothing.
+    printf '%s\n' GAME GAME_files blocked blocked.d88 café café.d88 disk-b.d88 disks.d88 \
+        one one.d88 other.d88 notes.txt start two two.d88 ゲーム ゲーム.d88 |
+        listing_is "$L-drops" "folders made only for the images cut, none where the tool started"
+    if [ -z "$(find "$drops/start" "$drops/disks.d88" -mindepth 1)" ]; then
+        pass "$L-start-folder" "nothing written into the folder the tool was started in"
+    else
+        fail "$L-start-folder" "files were written into the start folder or the dropped folder"
+    fi
+
+    # From a parent of another name the tool is as on a command line: one
+    # argument, cut into the folder it starts in, and no wait.
+    mkdir -p "$drops/other-start"
+    status=0
+    fresh_server
+    timeout 120 xvfb-run -a "$wine" "$work/launcher.exe" "$win_exe" "$(windows_path "$drops/other-start")" \
+        "$w\\one.d88" </dev/null >"$work/$L-other-parent.raw" 2>/dev/null || status=$?
+    tr -d '\r' <"$work/$L-other-parent.raw" >"$work/$L-other-parent.text"
+    echo "$status" >"$work/$L-other-parent.status"
+    echo "-- the tool ended without asking for a key, exit status 0" |
+        expect "$L-other-parent" 3 "from launcher.exe: cut where it started, the window closes at the end"
+    has_cut "$L-other-parent" other-start
+
+    # The table of what the drops gave, for the record.
+    {
+        echo "### $locale, code page $code_page"
+        echo
+        echo "| drop | folder made | files | the window's last line before the prompt |"
+        echo "|---|---|---|---|"
+        for c in japanese-name:ゲーム.d88:ゲーム accent:café.d88:café no-extension:GAME:GAME_files \
+            two:one.d88+two.d88:one+two missing:missing.d88:- folder:disks.d88:- junk:notes.txt:- \
+            other:other.d88:- disk-b:disk-b.d88:- blocked:blocked.d88:- no-image:-:-; do
+            IFS=: read -r name images folders <<<"$c"
+            count=0
+            for f in ${folders//+/ }; do
+                [ "$f" = - ] || count=$((count + $(find "$drops/$f" -type f | wc -l)))
+            done
+            last=$(sed '/^-- /,$d' "$work/$L-$name.text" | sed '/^$/d' | tail -n 2 | head -n 1)
+            echo "| $images | $folders | $count | $last |"
+        done
+        echo
+    } >>"$table"
+    "$wineserver" -k >/dev/null 2>&1 || true
 done
+unset LC_ALL
+section "the drops, as the windows showed them"
+cat "$table"
 
 checks_done

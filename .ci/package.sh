@@ -86,8 +86,9 @@ if same_list ".deb" "$tmp/deb-files" "./usr/bin/d88cut
 ./usr/share/doc/d88cut/LICENSE
 ./usr/share/doc/d88cut/README.md
 ./usr/share/doc/d88cut/copyright
+./usr/share/man/ja/man1/d88cut.1.gz
 ./usr/share/man/man1/d88cut.1.gz"; then
-    pass deb-files "$(basename "$deb") holds exactly bin/d88cut, the manual page, the README, LICENSE and copyright"
+    pass deb-files "$(basename "$deb") holds exactly bin/d88cut, the manual pages (English and Japanese), the README, LICENSE and copyright"
 else
     fail deb-files "$(basename "$deb") does not hold exactly the wanted files"
 fi
@@ -119,8 +120,9 @@ tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' >"$tmp/tgz-files"
 if same_list ".tar.gz" "$tmp/tgz-files" "bin/d88cut
 share/doc/d88cut/LICENSE
 share/doc/d88cut/README.md
+share/man/ja/man1/d88cut.1.gz
 share/man/man1/d88cut.1.gz"; then
-    pass tgz-files "$(basename "$tgz") holds exactly bin/d88cut, the manual page, the README and LICENSE"
+    pass tgz-files "$(basename "$tgz") holds exactly bin/d88cut, the manual pages, the README and LICENSE"
 else
     fail tgz-files "$(basename "$tgz") does not hold exactly the wanted files"
 fi
@@ -130,8 +132,9 @@ cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 if same_list "cmake --install" "$tmp/install-files" "bin/d88cut
 share/doc/d88cut/LICENSE
 share/doc/d88cut/README.md
+share/man/ja/man1/d88cut.1.gz
 share/man/man1/d88cut.1.gz"; then
-    pass install-files "cmake --install gives exactly bin/d88cut, the manual page, the README and LICENSE"
+    pass install-files "cmake --install gives exactly bin/d88cut, the manual pages (man1 and ja/man1), the README and LICENSE"
 else
     fail install-files "cmake --install does not give exactly the wanted files"
 fi
@@ -144,6 +147,7 @@ fi
 section "Install"
 # Slim images tell dpkg to drop manual pages and documents; keep ours.
 $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
+    --path-include='/usr/share/man/ja/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
 installed=yes
 for f in /usr/bin/d88cut "$page" /usr/share/doc/d88cut/README.md /usr/share/doc/d88cut/copyright; do
@@ -222,6 +226,16 @@ for linter in "${linters[@]}"; do
         pass "manual-$linter" "$linter finds nothing to warn about in the manual page"
     fi
 done
+page_ja=/usr/share/man/ja/man1/d88cut.1.gz
+if command -v mandoc >/dev/null; then
+    mandoc -T lint -W warning "$page_ja" >"$tmp/lint-ja" 2>&1 || true
+    if [ -s "$tmp/lint-ja" ] || ! zcat "$page_ja" | grep -q '^\.SH 名前$'; then
+        cat "$tmp/lint-ja" >&2
+        fail manual-ja "the Japanese manual page is missing its sections, or mandoc warns about it"
+    else
+        pass manual-ja "the Japanese manual page is installed in man/ja/man1 and lints clean"
+    fi
+fi
 
 # A UTF-8 locale, or man turns the Japanese messages into question marks.
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows download, checked as a user gets it: builds the zip with the
 # windows preset, unpacks it with unzip and checks what it holds (the member
-# list and its SHA-256 file, README.txt's and LICENSE.txt's CR LF lines, a
-# static and stripped .exe with its version resource and icon, the manual
-# page). The .exe's behaviour under Wine is tested by .ci/wine.sh.
+# list and its SHA-256 file, the READMEs and LICENSE.txt as UTF-8 with a byte
+# order mark and CR LF lines, a static and stripped .exe with its manifest,
+# version resource and icon). The .exe's behaviour under Wine is tested by .ci/wine.sh.
 #
 #   bash .ci/windows.sh        (from the project root)
 set -euo pipefail
@@ -16,7 +16,6 @@ mingw=x86_64-w64-mingw32
 
 # --- tools -------------------------------------------------------------------
 want_command "$mingw-g++" g++-mingw-w64-x86-64
-want_command mandoc mandoc
 want_command unzip unzip
 want_command wrestool icoutils
 install_wanted
@@ -42,13 +41,13 @@ unpacked=$work/unpacked
 mkdir "$unpacked"
 (cd "$unpacked" && unzip -q "$zip")
 members="$package/LICENSE.txt
+$package/README.ja.txt
 $package/README.txt
-$package/d88cut.exe
-$package/d88cut.html"
+$package/d88cut.exe"
 if [ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$members" ] &&
    [ "$(cd "$unpacked" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)" = "$package
 $members" ]; then
-    pass zip-members "one folder $package/ with d88cut.exe, README.txt, LICENSE.txt and d88cut.html, nothing else"
+    pass zip-members "one folder $package/ with d88cut.exe, README.txt, README.ja.txt and LICENSE.txt, nothing else"
 else
     # The checks below look at the unpacked files; without them they cannot.
     stop zip-members "the zip holds [$(unzip -Z1 "$zip" | tr '\n' ' ')]"
@@ -63,31 +62,49 @@ else
     fail zip-checksum "$package.zip.sha256 is missing or does not match the zip"
 fi
 
-# The licence, with the CR LF line ends Notepad wants.
-if LC_ALL=C sed 's/$/\r/' LICENSE | cmp -s - "$dir/LICENSE.txt"; then
-    pass license "LICENSE.txt is LICENSE with CR LF line ends"
+# UTF-8 with a byte order mark and CR LF: Notepad of every Windows version
+# reads that as UTF-8 and shows the lines.
+bom=$'\xef\xbb\xbf'
+if { printf '%s' "$bom"; LC_ALL=C sed 's/$/\r/' LICENSE; } | cmp -s - "$dir/LICENSE.txt"; then
+    pass license "LICENSE.txt is LICENSE with a byte order mark and CR LF line ends"
 else
-    fail license "LICENSE.txt is not LICENSE with CR LF line ends"
+    fail license "LICENSE.txt is not LICENSE with a byte order mark and CR LF line ends"
 fi
 
+for name in README.txt README.ja.txt; do
+    readme=$dir/$name
+    lines=$(wc -l <"$readme")
+    crlf_lines=$(LC_ALL=C grep -c $'\r$' "$readme" || true)
+    inner_cr=$(LC_ALL=C grep -c $'\r.' "$readme" || true)
+    if [ "$(head -c 3 "$readme")" = "$bom" ] && iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 &&
+       [ "$lines" -gt 0 ] && [ "$crlf_lines" = "$lines" ] && [ "$inner_cr" = 0 ] &&
+       [ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = 0d0a ]; then
+        pass "$name-encoding" "$name is UTF-8 with a byte order mark, all $lines lines ending in CR LF"
+    else
+        fail "$name-encoding" "$name: no byte order mark or no valid UTF-8, or $lines lines, $crlf_lines ending in CR LF, $inner_cr with a CR inside"
+    fi
+    if grep -qE '@[A-Za-z_]+@' "$readme"; then
+        fail "$name-placeholders" "$name still has a @placeholder@"
+    fi
+done
+# The title carries the version, and the parts a new user needs are there;
+# the manual is written for Windows, with nothing of a POSIX shell.
 readme=$dir/README.txt
-lines=$(wc -l <"$readme")
-crlf_lines=$(LC_ALL=C grep -c $'\r$' "$readme" || true)
-inner_cr=$(LC_ALL=C grep -c $'\r.' "$readme" || true)
-if [ "$lines" -gt 0 ] && [ "$crlf_lines" = "$lines" ] && [ "$inner_cr" = 0 ] &&
-   [ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = 0d0a ]; then
-    pass readme-crlf "all $lines lines of README.txt end in CR LF"
+if [ "$(head -n 1 "$readme")" = "${bom}d88cut $version for 64-bit Windows"$'\r' ] &&
+   grep -q 'Press any key to close this window\.' "$readme" && grep -q 'GAME_files' "$readme" &&
+   grep -q '"Run anyway"' "$readme" && grep -q 'Unblock' "$readme" && grep -q 'MIT' "$readme" &&
+   grep -q 'PowerShell' "$readme" && ! grep -qE 'iconv|LANG|LC_ALL|mkdir cut &&|\./--help' "$readme"; then
+    pass readme-text "README.txt names version $version, the drop, cmd and PowerShell, SmartScreen and the licence, and no POSIX forms"
 else
-    fail readme-crlf "README.txt has $lines lines, $crlf_lines ending in CR LF, $inner_cr with a CR inside"
+    fail readme-text "README.txt lacks its title with version $version or a part for new users, or names POSIX forms"
 fi
-# The title carries the version, every placeholder was filled in, and the
-# parts a new user needs are there.
-if [ "$(head -n 1 "$readme")" = "d88cut $version for 64-bit Windows"$'\r' ] &&
-   ! grep -qE '@[A-Za-z_]+@' "$readme" && grep -q 'Press any key to close this window\.' "$readme" &&
-   grep -q '"Run anyway"' "$readme" && grep -q 'Unblock' "$readme" && grep -q 'MIT' "$readme"; then
-    pass readme-text "README.txt names version $version, Explorer's window, SmartScreen and the licence"
+readme=$dir/README.ja.txt
+if [ "$(head -n 1 "$readme")" = "${bom}d88cut $version（64 ビット Windows 版）"$'\r' ] &&
+   grep -q '何かキーを押すと、このウィンドウを閉じます。' "$readme" && grep -q 'GAME_files' "$readme" &&
+   grep -q 'MIT' "$readme" && ! grep -qE 'iconv -f|LANG=' "$readme"; then
+    pass readme-ja-text "README.ja.txt is the Japanese manual for version $version"
 else
-    fail readme-text "README.txt lacks its title with version $version, a part for new users, or has a @placeholder@"
+    fail readme-ja-text "README.ja.txt lacks its title with version $version or its parts"
 fi
 
 exe=$dir/d88cut.exe
@@ -128,21 +145,26 @@ else
     diff -u "$work/version.expected" "$work/version.got" | sed 's/^/  /' || true
 fi
 
-# The icon: the group that Explorer picks from, 16, 32 and 48 pixels, as the
-# build drew it (wrestool pads the last image).
+# The icon: the group that Explorer picks from, 16, 32, 48 and 256 pixels
+# (the last as PNG), as the build drew it (wrestool pads the last image).
 icon=$win_build/d88cut.ico
 if wrestool -x -t 14 "$exe" >"$work/icon.ico" &&
    cmp -s -n "$(stat -c %s "$icon")" "$icon" "$work/icon.ico" &&
-   [ "$(icotool -l "$work/icon.ico" | sed 's/.*--width=\([0-9]*\) .*--bit-depth=\([0-9]*\).*/\1:\2/' | paste -sd ' ')" = "16:32 32:32 48:32" ]; then
-    pass exe-icon "d88cut.exe carries its icon in 16, 32 and 48 pixels"
+   [ "$(icotool -l "$work/icon.ico" | sed 's/.*--width=\([0-9]*\) .*--bit-depth=\([0-9]*\).*/\1:\2/' | paste -sd ' ')" = "16:32 32:32 48:32 256:32" ]; then
+    pass exe-icon "d88cut.exe carries its icon in 16, 32, 48 and 256 pixels"
 else
     fail exe-icon "d88cut.exe lacks the icon the build drew"
 fi
 
-if mandoc -T html doc/d88cut.1 | cmp -s - "$dir/d88cut.html"; then
-    pass manual-html "d88cut.html is doc/d88cut.1 as mandoc renders it"
+# The manifest: Windows 7 to 11 as supported systems, no elevation, long paths.
+manifest=$(wrestool -x --raw -t 24 "$exe" | tr -d '\r' || true)
+supported=$({ grep -o 'supportedOS Id="{[0-9a-f-]*}"' <<<"$manifest" || true; } | sed 's/.*{\(.*\)}.*/\1/' | paste -sd ' ')
+if [ "$supported" = "35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a" ] &&
+   grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$manifest" &&
+   grep -q '<ws2:longPathAware>true</ws2:longPathAware>' <<<"$manifest"; then
+    pass exe-manifest "the manifest names Windows 7, 8, 8.1 and 10/11, asInvoker and long paths"
 else
-    fail manual-html "d88cut.html is not the rendered manual page"
+    fail exe-manifest "the manifest lacks supportedOS for Windows 7 to 11, asInvoker or longPathAware"
 fi
 
 checks_done

@@ -3,6 +3,7 @@
 # rules that a dependency brings along stay out of it.
 
 set(D88CUT_MANPAGE ${CMAKE_CURRENT_SOURCE_DIR}/doc/d88cut.1)
+set(D88CUT_MANPAGE_JA ${CMAKE_CURRENT_SOURCE_DIR}/doc/ja/d88cut.1)
 find_program(D88CUT_GZIP gzip)
 if(D88CUT_GZIP)
     # Debian wants manual pages compressed; -n keeps name and time out of the
@@ -16,8 +17,19 @@ if(D88CUT_GZIP)
         VERBATIM)
     add_custom_target(d88cut-manpage ALL DEPENDS ${manpage_gz})
     install(FILES ${manpage_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT d88cut)
+    # The Japanese page, where man finds it for a Japanese locale.
+    set(manpage_ja_gz ${CMAKE_CURRENT_BINARY_DIR}/doc/ja/d88cut.1.gz)
+    add_custom_command(OUTPUT ${manpage_ja_gz}
+        COMMAND ${CMAKE_COMMAND} -E copy ${D88CUT_MANPAGE_JA} ${CMAKE_CURRENT_BINARY_DIR}/doc/ja/d88cut.1
+        COMMAND ${D88CUT_GZIP} -n -9 -f ${CMAKE_CURRENT_BINARY_DIR}/doc/ja/d88cut.1
+        DEPENDS ${D88CUT_MANPAGE_JA}
+        COMMENT "Compressing the Japanese manual page"
+        VERBATIM)
+    add_custom_target(d88cut-manpage-ja ALL DEPENDS ${manpage_ja_gz})
+    install(FILES ${manpage_ja_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT d88cut)
 else()
     install(FILES ${D88CUT_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT d88cut)
+    install(FILES ${D88CUT_MANPAGE_JA} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT d88cut)
 endif()
 
 set(CPACK_PACKAGE_NAME d88cut)
@@ -108,20 +120,26 @@ endif()
 file(WRITE ${D88CUT_CPACK_CONFIG} "${D88CUT_CPACK_CONFIG_TEXT}")
 
 # The Windows download, `cpack -G ZIP`: d88cut-VERSION-win64.zip with one
-# folder holding d88cut.exe, README.txt, LICENSE.txt and the manual page as
-# HTML, and nothing else. Its files are a component of their own, left out of a plain
-# `cmake --install`, so the zip is flat while other installs keep bin/ and share/.
+# folder holding d88cut.exe, README.txt (the manual, written for Windows),
+# README.ja.txt (the same in Japanese) and LICENSE.txt, and nothing else. Its
+# files are a component of their own, left out of a plain `cmake --install`,
+# so the zip is flat while other installs keep bin/ and share/.
 if(WIN32)
-    find_program(D88CUT_MANDOC mandoc)
-    if(NOT D88CUT_MANDOC)
-        message(FATAL_ERROR "The Windows zip needs mandoc for its HTML manual page "
-            "(Debian: apt-get install mandoc).")
-    endif()
     set(windows_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
-    # CR LF, so that Notepad and type show the lines on every Windows version.
-    configure_file(packaging/windows/README.txt.in ${windows_dir}/README.txt
-        @ONLY NEWLINE_STYLE CRLF)
-    configure_file(LICENSE ${windows_dir}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    # UTF-8 with a byte order mark and CR LF: every Notepad, the one of
+    # Windows 7 included, reads them as UTF-8 and shows their lines.
+    string(ASCII 239 187 191 utf8_bom)
+    foreach(text README.txt README.ja.txt LICENSE.txt)
+        if(text STREQUAL "LICENSE.txt")
+            set(source ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+        else()
+            set(source ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/${text}.in)
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(READ ${source} content)
+        file(CONFIGURE OUTPUT ${windows_dir}/${text} CONTENT "${utf8_bom}${content}"
+            @ONLY NEWLINE_STYLE CRLF)
+    endforeach()
 
     # The icon of d88cut.exe, drawn by a script; version.rc names it.
     find_program(D88CUT_PERL perl REQUIRED)
@@ -133,18 +151,9 @@ if(WIN32)
         COMMENT "Drawing the icon"
         VERBATIM)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version.rc PROPERTIES OBJECT_DEPENDS ${icon})
-    set(manual_html ${windows_dir}/d88cut.html)
-    set(render_manual ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/render-manual.cmake)
-    add_custom_command(OUTPUT ${manual_html}
-        COMMAND ${CMAKE_COMMAND} -DMANDOC=${D88CUT_MANDOC} -DPAGE=${D88CUT_MANPAGE}
-            -DHTML=${manual_html} -P ${render_manual}
-        DEPENDS ${D88CUT_MANPAGE} ${render_manual}
-        COMMENT "Rendering the manual page as HTML"
-        VERBATIM)
-    add_custom_target(d88cut-manual-html ALL DEPENDS ${manual_html})
 
     install(TARGETS d88cut RUNTIME DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
-    install(FILES ${windows_dir}/README.txt ${windows_dir}/LICENSE.txt ${manual_html}
+    install(FILES ${windows_dir}/README.txt ${windows_dir}/README.ja.txt ${windows_dir}/LICENSE.txt
         DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
 
     set(CPACK_GENERATOR ZIP)

@@ -279,7 +279,9 @@ void checkStream(const std::string& path, const uint8_t* data, size_t size, Buff
         expect(got == 0 || std::memcmp(dest, data + pos, got) == 0,
                "a read gives the file's bytes at its position");
     }
-    expect(stream.fileReads() <= reads, "the file is read at most once for each read");
+    // A read that comes back short is asked again, so one that reaches the
+    // end of the file costs a second read, which finds nothing.
+    expect(stream.fileReads() <= 2 * reads, "the file is read at most twice for each read");
 }
 
 void expectClosed(D88Image& image, Buffer& buffer)
@@ -294,6 +296,21 @@ void expectClosed(D88Image& image, Buffer& buffer)
            "a closed reader reads no run");
     expect(image.readTrackIds(0, buffer.endMinus(LISTING_CAPACITY), LISTING_CAPACITY) == 0,
            "a closed reader lists no track");
+}
+
+// A file whose every read fails, where the system has one (Linux's memory
+// file of this process gives EIO at offset 0): the stream reads nothing and
+// keeps the error.
+void checkFailingStream(Buffer& buffer)
+{
+    ImageStream stream;
+    if (!stream.open("/proc/self/mem")) {
+        return;
+    }
+    expect(stream.seek(0), "the stream seeks to 0");
+    expect(stream.read(buffer.endMinus(DISK_HEADER_SIZE), DISK_HEADER_SIZE) == 0,
+           "a failed read gives nothing");
+    expect(stream.error() != 0 && stream.failures() > 0, "a failed read is kept");
 }
 
 void expectNoSelection(const D88Image& image)
@@ -314,6 +331,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto expectedDisks = static_cast<int32_t>(offsets.size());
 
     checkStream(input.name(), data, size, buffer);
+    static bool failingStreamChecked = false;
+    if (!failingStreamChecked) {
+        checkFailingStream(buffer);
+        failingStreamChecked = true;
+    }
 
     D88Image image;
     expectClosed(image, buffer);

@@ -19,16 +19,23 @@ void writeMessage(std::FILE* stream, const char* bytes, size_t length);
 // terminal included, the bytes go as they are.
 void writeText(std::FILE* stream, const char* text, size_t length);
 
-// True for the help switch of the platform's own convention beyond -h and
-// --help: /? on Windows, none elsewhere.
+// True for the help switches of the platform's own convention beyond -h and
+// --help: /? and -? on Windows, none elsewhere.
 bool isPlatformHelpSwitch(const char* argument);
 
-// When Explorer started the tool in a console window of its own, which closes
-// as the process ends, arranges that the run ends by naming the folder that
-// received the files and waiting for a key. Does nothing in every other case.
-void holdExplorerWindowAtExit();
+// True where a person reads the stream: a terminal, or a Windows console.
+bool isTerminal(std::FILE* stream);
 
-// The decision behind holdExplorerWindowAtExit, apart from the system calls:
+// True when Explorer started the tool in a console window of its own, which
+// closes as the process ends: an image dropped onto it, or a double click.
+// Always false on POSIX.
+bool startedByExplorer();
+
+// For that window: shows the prompt, given as UTF-8, after a blank line and
+// waits for a key, so that the window stays until the user has read it.
+void waitForKey(const char* prompt, size_t length);
+
+// The decision behind startedByExplorer, apart from the system calls:
 // the parent process is Explorer (parentName is its executable's file name or
 // path, in any letter case) and no other process shares the console. The
 // count alone is not enough: Wine started from a terminal also gives 1.

@@ -147,8 +147,25 @@ bool isPlatformHelpSwitch(const char* /*argument*/)
     return false;
 }
 
+bool isTerminal(std::FILE* stream)
+{
+#ifndef __EMSCRIPTEN__
+    return ::isatty(::fileno(stream)) == 1;
+#else
+    // The page shows the lines itself, though its streams may pass for a
+    // terminal.
+    (void)stream;
+    return false;
+#endif
+}
+
 // Only Explorer opens a window that closes with the program.
-void holdExplorerWindowAtExit()
+bool startedByExplorer()
+{
+    return false;
+}
+
+void waitForKey(const char* /*prompt*/, size_t /*length*/)
 {
 }
 

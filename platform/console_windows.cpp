@@ -3,7 +3,6 @@
 // and the window that Explorer opens waits for a key before it closes.
 #include "console.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -124,26 +123,29 @@ void parentProcessName(char* name, size_t capacity)
     ::CloseHandle(snapshot);
 }
 
-// At exit: the window would close with the process, and its last lines with
-// it. The console's own handles, since the standard ones belong to the run.
-void holdWindow()
+} // namespace
+
+bool isTerminal(std::FILE* stream)
+{
+    return consoleOf(stream) != nullptr;
+}
+
+void waitForKey(const char* prompt, size_t length)
 {
     (void)std::fflush(stdout);
     (void)std::fflush(stderr);
+    // The console's own handles, since the standard ones belong to the run.
     HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (out != INVALID_HANDLE_VALUE) {
-        wchar_t folder[MAX_PATH * 4];
-        const DWORD length = ::GetCurrentDirectoryW(MAX_PATH * 4, folder);
-        const wchar_t before[] = L"\r\nOutput folder: ";
-        const wchar_t after[] = L"\r\nPress any key to close this window.\r\n";
-        (void)writeConsole(out, before, std::wcslen(before));
-        if (length > 0 && length < MAX_PATH * 4) {
-            (void)writeConsole(out, folder, length);
+        static wchar_t text[TEXT_CAPACITY];
+        size_t textLength = 0;
+        (void)writeConsole(out, L"\r\n", 2);
+        if (toText(CP_UTF8, prompt, length, text, TEXT_CAPACITY, textLength)) {
+            (void)writeConsole(out, text, textLength);
         }
-        (void)writeConsole(out, after, std::wcslen(after));
         ::CloseHandle(out);
     }
     if (in != INVALID_HANDLE_VALUE) {
@@ -161,8 +163,6 @@ void holdWindow()
     }
 }
 
-} // namespace
-
 void writeMessage(std::FILE* stream, const char* bytes, size_t length)
 {
     wchar_t text[TEXT_CAPACITY];
@@ -177,23 +177,21 @@ void writeText(std::FILE* stream, const char* text, size_t length)
 
 bool isPlatformHelpSwitch(const char* argument)
 {
-    return std::strcmp(argument, "/?") == 0;
+    return std::strcmp(argument, "/?") == 0 || std::strcmp(argument, "-?") == 0;
 }
 
-void holdExplorerWindowAtExit()
+bool startedByExplorer()
 {
     // The count first: it is cheap, and in a shell's console it is already 2
     // or more, so the process list is taken only when it might matter.
     DWORD processes[2];
     const DWORD count = ::GetConsoleProcessList(processes, 2);
     if (count != 1) {
-        return;
+        return false;
     }
     char parent[MAX_PATH];
     parentProcessName(parent, sizeof parent);
-    if (isExplorerStart(parent, count)) {
-        (void)std::atexit(holdWindow);
-    }
+    return isExplorerStart(parent, count);
 }
 
 } // namespace console

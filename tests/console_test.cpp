@@ -159,7 +159,8 @@ TEST_F(TerminalTest, UnicodeTerminalShowsTheMessagesAsText)
         int status;
     };
     const Case cases[] = {
-        {"missing image", {}, OPEN_FAILED_UTF8 + "\r\n", 1},
+        // A person also reads which file and why.
+        {"missing image", {}, OPEN_FAILED_UTF8 + "\r\n@REASON@", 1},
         // Each line reaches the terminal when it is written.
         {"disks A and B",
          {productDisk('A', 74), productDisk('B')},
@@ -176,7 +177,12 @@ TEST_F(TerminalTest, UnicodeTerminalShowsTheMessagesAsText)
         const std::string path =
             c.disks.empty() ? images.file("missing.d88") : image(buildImage(c.disks));
         const PtyRun run = runOnPty(work.path(), "C.UTF-8", path);
-        EXPECT_EQ(run.terminal, c.terminal);
+        std::string terminal = c.terminal;
+        const size_t reason = terminal.find("@REASON@");
+        if (reason != std::string::npos) {
+            terminal.replace(reason, 8, "cannot open " + path + ": No such file or directory\r\n");
+        }
+        EXPECT_EQ(run.terminal, terminal);
         EXPECT_EQ(run.status, c.status);
     }
 }
@@ -184,10 +190,30 @@ TEST_F(TerminalTest, UnicodeTerminalShowsTheMessagesAsText)
 TEST_F(TerminalTest, AsciiTerminalGetsTheBytes)
 {
     // "C" has no Japanese characters, so iconv cannot convert.
-    EXPECT_EQ(runOnPty(work.path(), "C", images.file("missing.d88")).terminal,
-              OPEN_FAILED_SJIS + "\r\n");
+    const std::string missing = images.file("missing.d88");
+    EXPECT_EQ(runOnPty(work.path(), "C", missing).terminal,
+              OPEN_FAILED_SJIS + "\r\ncannot open " + missing + ": No such file or directory\r\n");
     EXPECT_EQ(runOnPty(work.path(), "C", image(buildImage({productDisk('B')}))).terminal,
               "Disk B" + RECOGNISED_SJIS + "\r\n");
+}
+
+TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
+{
+    // The first line is the message as the terminal's character set allows;
+    // the tool's own line after it is Japanese.
+    const std::string folder = images.path();
+    const PtyRun run = runOnPty(work.path(), "ja_JP.UTF-8", folder);
+    const std::string reason = folder + " を開けません: ファイルではなくフォルダーです\r\n";
+    ASSERT_GE(run.terminal.size(), reason.size());
+    EXPECT_EQ(run.terminal.substr(run.terminal.size() - reason.size()), reason);
+    EXPECT_EQ(run.status, 1);
+
+    const PtyRun help = runOnPty(work.path(), "ja_JP.UTF-8", "--help");
+    const std::string program = nativeToolPath();
+    EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n\r\n")),
+              "使い方: " + program + " イメージ\r\n        " + program + " --help | --version");
+    EXPECT_NE(help.terminal.find("./--help と指定してください。"), std::string::npos);
+    EXPECT_EQ(help.status, 0);
 }
 
 TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)
@@ -226,10 +252,12 @@ TEST_F(TerminalTest, LocaleNamedButNotInstalledGivesItsCharacterSet)
         // No character set in the name: the bytes go out.
         {"xx_XX", OPEN_FAILED_SJIS},
     };
+    const std::string missing = images.file("missing.d88");
+    // The reason line that follows is English: no language is named.
+    const std::string reason = "cannot open " + missing + ": No such file or directory\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        EXPECT_EQ(runOnPty(work.path(), c.locale, images.file("missing.d88")).terminal,
-                  c.terminal + "\r\n");
+        EXPECT_EQ(runOnPty(work.path(), c.locale, missing).terminal, c.terminal + "\r\n" + reason);
     }
 }
 

@@ -1,13 +1,16 @@
-// Stands in for Explorer when an image is dropped onto d88cut.exe: built as
-// explorer.exe, it starts the tool in a console of its own, as Explorer does,
-// then plays the user who reads the window and presses a key. Run under Wine
-// by .ci/console.sh:
-//   explorer.exe D88CUT.EXE IMAGE FOLDER LAST
-// where LAST is the name of the last file the tool cuts.
-// Prints the window's text and exits 0 when the tool waited for the key and
-// then ended, 3 when it ended by itself without asking for one, 1 otherwise.
-// Built under another name, it shows that only Explorer gets the wait.
+// Stands in for Explorer when images are dropped onto d88cut.exe: built as
+// explorer.exe, it starts the tool in a console window of its own, as
+// Explorer does, with the images' paths as wide arguments, then plays the
+// user who reads the window and presses a key. Run under Wine by
+// .ci/console.sh:
+//   explorer.exe D88CUT.EXE FOLDER [IMAGE...]
+// FOLDER is the folder the tool starts in. Prints the window's text and
+// exits 0 when the tool waited for the key and then ended, 3 when it ended
+// by itself without asking for one, 1 otherwise. Built under another name,
+// it shows that only Explorer gets the wait.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -16,19 +19,19 @@ namespace {
 
 constexpr DWORD POLL_MS = 100;
 constexpr int MAX_POLLS = 600; // only a guard against a hang
-const wchar_t PROMPT[] = L"Press any key to close this window.";
-
-std::wstring widen(const char* text)
-{
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
+constexpr SHORT SCREEN_WIDTH = 400;
+constexpr SHORT SCREEN_HEIGHT = 200;
+// Polls before the first look into the tool's console: a Wine server started
+// afresh for the window can take seconds to start the tool on a busy machine.
+constexpr int FIRST_LOOK = 50;
+// The tool's prompt in each of its languages: the last line of a window
+// that waits.
+const wchar_t* const PROMPTS[] = {L"Press any key to close this window.",
+                                  L"何かキーを押すと、このウィンドウを閉じます。"};
 
 // The text of the console that the tool's process is attached to, its rows
-// with trailing blanks cut; empty when it cannot be read.
+// with trailing blanks cut; empty when it cannot be read. The stand-in joins
+// the console for the time of the look.
 std::wstring screenOf(DWORD process)
 {
     std::wstring text;
@@ -54,6 +57,19 @@ std::wstring screenOf(DWORD process)
     }
     ::FreeConsole();
     return text;
+}
+
+bool endsWithPrompt(const std::wstring& screen)
+{
+    const size_t end = screen.find_last_not_of(L'\n');
+    if (end == std::wstring::npos) {
+        return false;
+    }
+    const size_t newline = screen.rfind(L'\n', end);
+    const size_t start = newline == std::wstring::npos ? 0 : newline + 1;
+    const std::wstring last = screen.substr(start, end + 1 - start);
+    return std::any_of(std::begin(PROMPTS), std::end(PROMPTS),
+                       [&last](const wchar_t* prompt) { return last == prompt; });
 }
 
 void pressKey(DWORD process)
@@ -86,40 +102,57 @@ void print(const std::wstring& text)
     std::fputs(bytes.c_str(), stdout);
 }
 
+// Quoted as Explorer quotes each path it passes.
+std::wstring commandLine(int argc, wchar_t* argv[])
+{
+    std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
+    for (int i = 3; i < argc; ++i) {
+        command += L" \"" + std::wstring(argv[i]) + L"\"";
+    }
+    return command;
+}
+
 } // namespace
 
-int main(int argc, char* argv[])
+int wmain(int argc, wchar_t* argv[])
 {
-    if (argc != 5) {
-        std::fputs("usage: explorer.exe D88CUT.EXE IMAGE FOLDER LAST\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: explorer.exe D88CUT.EXE FOLDER [IMAGE...]\n", stderr);
         return 2;
     }
-    std::wstring command = L"\"" + widen(argv[1]) + L"\" \"" + widen(argv[2]) + L"\"";
-    const std::wstring folder = widen(argv[3]);
+    std::wstring command = commandLine(argc, argv);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    // Rows wide enough that no line of the tool wraps, so each is read whole.
+    startup.dwFlags = STARTF_USECOUNTCHARS;
+    startup.dwXCountChars = SCREEN_WIDTH;
+    startup.dwYCountChars = SCREEN_HEIGHT;
     PROCESS_INFORMATION tool = {};
-    // The tool gets a console of its own; the stand-in lets go of the
-    // terminal's, so that it may look into the tool's.
+    // The tool gets a console of its own, as Explorer gives a console
+    // program; the stand-in lets go of the terminal's, so that it may look
+    // into the tool's.
     ::FreeConsole();
     if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                         nullptr, folder.c_str(), &startup, &tool) == 0) {
+                         nullptr, argv[2], &startup, &tool) == 0) {
         std::fprintf(stderr, "CreateProcessW failed: %lu\n", ::GetLastError());
         return 2;
     }
-    // Only after the last file, when the tool has long decided whether to
-    // hold its window, does a look at the window not change its count.
-    const std::wstring last = folder + L"\\" + widen(argv[4]);
+    // A look joins the console and changes the count of its processes that
+    // the tool asks for at its start: the first look waits until the tool
+    // has long decided (nothing the tool writes can tell when, since a run
+    // that cuts nothing writes no file).
     std::wstring screen;
     bool held = false;
     for (int poll = 0; poll < MAX_POLLS && !held; ++poll) {
         if (::WaitForSingleObject(tool.hProcess, POLL_MS) == WAIT_OBJECT_0) {
-            std::fputs("-- the tool ended without asking for a key\n", stdout);
+            DWORD status = 0;
+            ::GetExitCodeProcess(tool.hProcess, &status);
+            std::printf("-- the tool ended without asking for a key, exit status %lu\n", status);
             return 3;
         }
-        if (::GetFileAttributesW(last.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (poll >= FIRST_LOOK) {
             screen = screenOf(tool.dwProcessId);
-            held = screen.find(PROMPT) != std::wstring::npos;
+            held = endsWithPrompt(screen);
         }
     }
     print(screen);

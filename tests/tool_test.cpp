@@ -1,11 +1,13 @@
 // End-to-end tests: the built d88cut runs as a process in a fresh directory,
 // and its exact stdout, stderr, exit status and output files are checked.
+#include "catalogue.h"
 #include "messages.h"
 #include "test_support.h"
 #include "tool_output.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,7 +112,7 @@ TEST_F(ToolTest, ImageThatCannotBeOpened)
 TEST_F(ToolTest, HelpAndVersionGoToStandardOutput)
 {
     const std::string program = programName();
-    const std::string help =
+    std::string help =
         "Usage: " + program + " IMAGE\n       " + program +
         " --help | --version\n"
         "\n"
@@ -119,6 +121,15 @@ TEST_F(ToolTest, HelpAndVersionGoToStandardOutput)
         "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
         "directory, replacing files of the same names. Any other single argument is the\n"
         "image's path: give an image named --help as ./--help.\n";
+    if (underWine()) {
+        // A Windows program: its help names Windows forms, in the language
+        // Wine gives it from the locale (the words are checked in text_test).
+        const char* locale = std::getenv("LC_ALL");
+        char text[4096];
+        const size_t length = formatMessage(
+            text, sizeof text, messageText(languageOf(locale), Message::HelpWindows), nullptr, 0);
+        help = std::string(text, length);
+    }
     // A file of the switch's name in the working directory changes nothing.
     writeFile(work.file("--help"), buildImage({productDisk('A', 74)}));
     const std::vector<std::pair<std::string, std::string>> cases = {

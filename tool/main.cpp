@@ -1,10 +1,13 @@
 // d88cut: recognises the product's disks in a D88 image and cuts PROG and
 // MUS00 to MUS11 from disk A into the current directory.
 #include "console.h"
+#include "cut.h"
 #include "d88image.h"
+#include "drop.h"
 #include "entry.h"
 #include "output_file.h"
 #include "product.h"
+#include "tell.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -16,16 +19,6 @@ namespace {
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
 // A line that names a path: room for the longest a Windows command line gives.
 constexpr size_t LINE_CAPACITY = 3 * 32768 + 512;
-
-const char HELP_TEXT[] =
-    "Usage: %s IMAGE\n"
-    "       %s --help | --version\n"
-    "\n"
-    "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
-    "the product's signature with the disk's letter, and from the disk lettered A\n"
-    "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
-    "directory, replacing files of the same names. Any other single argument is the\n"
-    "image's path: give an image named --help as ./--help.\n";
 
 D88Image image;
 // Never cleared: every read lands at its start and overwrites only what it
@@ -41,6 +34,9 @@ FileIdentity imageIdentity;
 bool failed = false;
 int standardOutputError = 0;
 bool readErrorReported = false;
+// Files announced by their cutting line, and of them the files written.
+int32_t filesStarted = 0;
+int32_t filesWritten = 0;
 
 // A line that names what the user typed (a path, the program's name), formed
 // first so that a console gets it whole as text. One too long for the buffer
@@ -100,6 +96,7 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     }
     std::printf("cutting ... %s\n", fileName);
     noteStandardOutputError();
+    ++filesStarted;
 
     // A run that ended early writes only what it read, never the stale bytes
     // that earlier reads left behind it in the buffer.
@@ -151,9 +148,9 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     return true;
 }
 
-void extractFile(const char* fileName, const ExtractRow& row)
+bool extractFile(const char* fileName, const ExtractRow& row)
 {
-    extractFile(fileName, row.track, row.c, row.h, row.r, row.n, row.skip, row.length);
+    return extractFile(fileName, row.track, row.c, row.h, row.r, row.n, row.skip, row.length);
 }
 
 // Runs for a recognised disk while it is selected; cuts only from disk A.
@@ -163,7 +160,8 @@ void extractDiskA()
         return;
     }
     for (const CutFile& file : CUT_FILES.files) {
-        extractFile(file.name, file.row);
+        const bool written = extractFile(file.name, file.row);
+        filesWritten += written ? 1 : 0;
     }
 }
 
@@ -200,38 +198,21 @@ void finishStandardError()
 
 } // namespace
 
-int toolMain(int argc, char* argv[])
+CutOutcome cutImage(const char* path)
 {
-    // Messages go out as they are written, in order with the files, as the C
-    // standard means standard error to; some C libraries buffer it when it
-    // is a file or a pipe.
-    (void)std::setvbuf(stderr, nullptr, _IONBF, 0);
-    console::holdExplorerWindowAtExit();
-    // Some systems start a program without a name, or with an empty one.
-    const char* program =
-        argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : DEFAULT_PROGRAM_NAME;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-                      console::isPlatformHelpSwitch(argv[1]))) {
-        printNamed(stdout, HELP_TEXT, program, program);
-        noteStandardOutputError();
-        finishStandardOutput();
-        return failed ? 1 : 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("d88cut " D88CUT_VERSION);
-        noteStandardOutputError();
-        finishStandardOutput();
-        return failed ? 1 : 0;
-    }
-    if (argc != 2) {
-        printNamed(stderr, "Usage: %s [d88file]\n", program);
-        return 1;
-    }
-    imagePath = argv[1];
+    imagePath = path;
+    failed = false;
+    readErrorReported = false;
+    filesStarted = 0;
+    filesWritten = 0;
+    CutOutcome outcome;
     if (!image.open(imagePath)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
-        return 1;
+        tellOpenFailureReason(imagePath);
+        outcome.failed = true;
+        return outcome;
     }
+    outcome.opened = true;
     imageIdentity = image.fileIdentity();
     reportReadError();
 
@@ -251,6 +232,52 @@ int toolMain(int argc, char* argv[])
         const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
         console::writeMessage(stderr, line, static_cast<size_t>(length));
         extractDiskA();
+    }
+    outcome.filesWritten = filesWritten;
+    outcome.filesFailed = filesStarted - filesWritten;
+    outcome.failed = failed;
+    return outcome;
+}
+
+int toolMain(int argc, char* argv[])
+{
+    // Messages go out as they are written, in order with the files, as the C
+    // standard means standard error to; some C libraries buffer it when it
+    // is a file or a pipe.
+    (void)std::setvbuf(stderr, nullptr, _IONBF, 0);
+    chooseUserLanguage();
+    // Images dropped onto the tool, or a double click: a window of its own
+    // that closes with the process, so the tool says what happened and waits.
+    if (console::startedByExplorer()) {
+        const int status = argc > 1 ? dropImages(argc - 1, argv + 1) : dropImages(0, argv);
+        finishStandardOutput();
+        const char* prompt = messageText(userLanguage(), Message::PressAnyKey);
+        console::waitForKey(prompt, std::strlen(prompt));
+        return status != 0 || failed ? 1 : 0;
+    }
+    // Some systems start a program without a name, or with an empty one.
+    const char* program =
+        argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : DEFAULT_PROGRAM_NAME;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      console::isPlatformHelpSwitch(argv[1]))) {
+        tellHelp(stdout, program);
+        noteStandardOutputError();
+        finishStandardOutput();
+        return failed ? 1 : 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("d88cut " D88CUT_VERSION);
+        noteStandardOutputError();
+        finishStandardOutput();
+        return failed ? 1 : 0;
+    }
+    if (argc != 2) {
+        printNamed(stderr, "Usage: %s [d88file]\n", program);
+        return 1;
+    }
+    const CutOutcome outcome = cutImage(argv[1]);
+    if (!outcome.opened) {
+        return 1;
     }
     finishStandardOutput();
     finishStandardError();

@@ -39,6 +39,7 @@ ImageSurvey surveyImage(D88Image& image, const char* path)
         }
         ++survey.readable;
         if (got >= ID_MIN_LENGTH && std::memcmp(sector + 1, diskSignature, SIGNATURE_LENGTH) == 0) {
+            survey.letters[survey.recognised] = sector[0];
             ++survey.recognised;
             if (sector[0] == LETTER_A) {
                 ++survey.letteredA;

@@ -14,6 +14,9 @@ struct ImageSurvey {
     int32_t recognised = 0; // of them, disks of the set
     int32_t letteredA = 0;  // of them, disks lettered A
     bool plausible = false; // disk 0's header looks like a D88 header
+    // The letter bytes of the disks of the set, in disk order, for a person
+    // told what the image holds.
+    uint8_t letters[MAX_DISKS] = {};
 };
 
 // Opens path with image (which is left closed) and looks at every disk.

@@ -1,10 +1,12 @@
 #!/usr/bin/perl
 # Draws the icon of d88cut.exe, a floppy disk, and writes it as a .ico file
-# with 16, 32 and 48 pixel images (32-bit colour with alpha):
+# with 16, 32 and 48 pixel images (32-bit colour with alpha) and a 256 pixel
+# one stored as PNG, as large icon views want it:
 #   perl make-icon.pl d88cut.ico
 # Drawn here from a few rectangles, so the build needs no image files.
 use strict;
 use warnings;
+use Compress::Zlib qw(compress crc32);
 
 my $out = shift or die "usage: $0 OUTPUT.ico\n";
 
@@ -58,12 +60,32 @@ sub image {
     return $header . $pixels . $mask;
 }
 
-my @sizes = (16, 32, 48);
-my @images = map { image($_) } @sizes;
+# The 256 pixel image as PNG: RGBA rows top down, each after a filter byte 0.
+sub png {
+    my ($size) = @_;
+    my $rows = '';
+    for my $y (0 .. $size - 1) {
+        $rows .= "\0";
+        for my $x (0 .. $size - 1) {
+            $rows .= pack('C4', colour(($x + 0.5) / $size, ($y + 0.5) / $size, $size));
+        }
+    }
+    my $chunk = sub {
+        my ($type, $body) = @_;
+        return pack('N', length $body) . $type . $body . pack('N', crc32($type . $body));
+    };
+    return "\x89PNG\r\n\x1a\n" . $chunk->('IHDR', pack('N N C C C C C', $size, $size, 8, 6, 0, 0, 0))
+        . $chunk->('IDAT', compress($rows, 9)) . $chunk->('IEND', '');
+}
+
+my @sizes = (16, 32, 48, 256);
+my @images = map { $_ == 256 ? png($_) : image($_) } @sizes;
 my $data = pack('v v v', 0, 1, scalar @sizes);
 my $offset = 6 + 16 * @sizes;
 for my $i (0 .. $#sizes) {
-    $data .= pack('C C C C v v V V', $sizes[$i], $sizes[$i], 0, 0, 1, 32, length($images[$i]), $offset);
+    # A width or height of 256 is written as 0.
+    my $side = $sizes[$i] % 256;
+    $data .= pack('C C C C v v V V', $side, $side, 0, 0, 1, 32, length($images[$i]), $offset);
     $offset += length $images[$i];
 }
 $data .= join '', @images;

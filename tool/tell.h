@@ -1,0 +1,30 @@
+// Text for a person, in the user's language: chosen once at start, written
+// whole through the console layer, so that a console shows it as text.
+#ifndef D88CUT_TOOL_TELL_H
+#define D88CUT_TOOL_TELL_H
+
+#include "catalogue.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+// Asks the system for the user's language; called once, before any text.
+void chooseUserLanguage();
+Language userLanguage();
+
+// Writes the message in the user's language, its placeholders filled in.
+void say(std::FILE* stream, Message message, int64_t count,
+         std::initializer_list<MessageArgument> arguments);
+
+// The reason for an errno-style code in the user's language, into reason.
+const char* reasonText(int error, char* reason, size_t capacity);
+
+// The help in the user's language, in the forms of the user's system.
+void tellHelp(std::FILE* stream, const char* program);
+
+// After the open failure message: the path and the reason, where a person
+// reads standard error. Pipes and files get only the message's bytes.
+void tellOpenFailureReason(const char* path);
+
+#endif
