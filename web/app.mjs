@@ -1,21 +1,67 @@
-// The page's glue. Each chosen image runs through the command-line tool
-// itself, compiled to WebAssembly, in a Web Worker of its own (worker.js);
-// this file only hands the worker the File, shows the lines and files it
-// sends back, and ends the worker to cancel.
+// The page's glue. Each image runs through the command-line tool itself,
+// compiled to WebAssembly once and instantiated afresh in a Web Worker per
+// image (worker.js), a few at a time; this file hands the workers the Files,
+// shows the lines and files they send back, ends a worker to cancel, and
+// says it all in the reader's language from the catalogues in messages/.
 
 const shiftJis = new TextDecoder('shift_jis');
-const NOTHING_CUT = 'Nothing was cut from this image';
+const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/u;
+// The tool cuts PROG and MUS00 to MUS11 from disk A.
+const FILES_PER_IMAGE = 13;
+// A screen reader needs about this long to say a short status line.
+const ANNOUNCE_GAP_MS = 1000;
+const LANGUAGE_KEY = 'd88cut-language';
 
-// The worker's code is the block the page holds but never runs; the blob: URL
-// is made at the first run, so that it works served and from file:// alike.
-let workerUrl = null;
-function startWorker() {
-    if (!workerUrl) {
-        const code = document.getElementById('worker-code').textContent;
-        workerUrl = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+// ---- Language -------------------------------------------------------------
+
+const catalogues = {
+    en: JSON.parse(document.getElementById('messages-en').textContent),
+    ja: JSON.parse(document.getElementById('messages-ja').textContent),
+};
+
+function storedLanguage() {
+    try {
+        return localStorage.getItem(LANGUAGE_KEY);
+    } catch {
+        return null; // storage refused (some engines from file://)
     }
-    return new Worker(workerUrl);
 }
+
+function preferredLanguage() {
+    const stored = storedLanguage();
+    if (stored in catalogues) {
+        return stored;
+    }
+    for (const tag of navigator.languages ?? [navigator.language]) {
+        const base = String(tag).toLowerCase().split('-')[0];
+        if (base in catalogues) {
+            return base;
+        }
+    }
+    return 'en';
+}
+
+let language = preferredLanguage();
+
+// A message with its {placeholders} filled; a message with forms picks the
+// one for params.count by the language's plural rule.
+function t(key, params = {}) {
+    let message = catalogues[language][key];
+    if (typeof message === 'object') {
+        const form = new Intl.PluralRules(language).select(params.count ?? params.total ?? 0);
+        message = message[form] ?? message.other;
+    }
+    return message.replace(/\{(\w+)\}/g, (_, name) => {
+        const value = params[name];
+        return typeof value === 'number' ? value.toLocaleString(language) : String(value);
+    });
+}
+
+const listOf = (items) => new Intl.ListFormat(language, { style: 'long', type: 'conjunction' })
+    .format(items);
+const byteCount = (n) => t('size', { count: n });
+// The language a name is written in, so that a screen reader voices it right.
+const langOf = (text) => (JAPANESE.test(text) ? 'ja' : 'en');
 
 function element(tag, attributes = {}, text = '') {
     const node = document.createElement(tag);
@@ -26,260 +72,595 @@ function element(tag, attributes = {}, text = '') {
     return node;
 }
 
-// Every download link's URL, released when the results are cleared.
-const objectUrls = new Set();
+const nameSpan = (name, attributes = {}) =>
+    element('span', { ...attributes, lang: langOf(name) }, name);
 
-function downloadLink(name, bytes, text) {
+// ---- The tool's module and workers ------------------------------------------
+
+// The worker's code is the block the page holds but never runs; the blob: URL
+// works served and from file:// alike. The module is compiled once, here, and
+// handed to every worker.
+let workerUrl = null;
+let toolModule = null;
+function startWorker() {
+    if (!workerUrl) {
+        const code = document.getElementById('worker-code').textContent;
+        workerUrl = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+    }
+    return new Worker(workerUrl);
+}
+
+function compiledTool() {
+    if (!toolModule) {
+        const text = document.getElementById('tool-wasm').textContent.trim();
+        const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        toolModule = WebAssembly.compile(bytes);
+    }
+    return toolModule;
+}
+
+// Every download link's URL, released when its result goes.
+function objectUrl(job, bytes) {
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    objectUrls.add(url);
-    return element('a', { href: url, download: name }, text);
+    job.urls.push(url);
+    return url;
 }
 
-const byteCount = (n) => `${n.toLocaleString('en')} ${n === 1 ? 'byte' : 'bytes'}`;
-const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+// ---- The page's status line --------------------------------------------------
 
-// "game.d88" gives "game.zip"; a name without an extension keeps it whole.
-function zipName(imageName) {
-    const dot = imageName.lastIndexOf('.');
-    return `${dot > 0 ? imageName.slice(0, dot) : imageName}.zip`;
+const announcer = document.getElementById('announce');
+let lastAnnounced = 0;
+let announceTimer = null;
+let pendingStatus = null;
+
+// Says a status once per change that a screen reader can follow: a change
+// that comes sooner than the gap waits, and only the latest one is said.
+function announce(text, { now = false } = {}) {
+    pendingStatus = text;
+    const wait = lastAnnounced + ANNOUNCE_GAP_MS - performance.now();
+    if (now || wait <= 0) {
+        clearTimeout(announceTimer);
+        announceTimer = null;
+        announcer.textContent = pendingStatus;
+        lastAnnounced = performance.now();
+    } else if (!announceTimer) {
+        announceTimer = setTimeout(() => {
+            announceTimer = null;
+            announcer.textContent = pendingStatus;
+            lastAnnounced = performance.now();
+        }, wait);
+    }
 }
 
-// The tool's Japanese lines, with what they say in English.
+// ---- Results ---------------------------------------------------------------
+
+const jobs = [];
+let jobCount = 0;
+const list = document.getElementById('results');
+const collection = document.getElementById('collection');
+const resultsHeading = document.getElementById('results-heading');
+
+// The letters of the disks the tool recognised, from its own lines.
+const recognisedLetters = (job) => [...new Set(Array.from(
+    job.lines.join('').matchAll(/^Disk (.+) を認識しました\.$/gmu), (match) => match[1]))];
+
+// How a finished job counts in the summary.
+function kindOf(job) {
+    if (job.state === 'cancelled') {
+        return 'cancelled';
+    }
+    if (job.state === 'failed') {
+        return 'failed';
+    }
+    if (job.files.length > 0) {
+        return 'cut';
+    }
+    const letters = recognisedLetters(job);
+    if (letters.includes('A') || job.found?.cause === 4) {
+        return 'failed';
+    }
+    if (letters.length > 0 || job.found?.cause === 3) {
+        return 'noDiskA';
+    }
+    if (job.found?.cause === 2) {
+        return 'noSetDisk';
+    }
+    if (job.found?.cause === 1) {
+        return 'notD88';
+    }
+    return 'failed';
+}
+
+// What was found in the image, for its line.
+function foundText(job) {
+    const letters = recognisedLetters(job);
+    if (letters.length > 0) {
+        return t('foundDisks', { count: letters.length, letters: listOf(letters) });
+    }
+    if (!job.found) {
+        return '';
+    }
+    return [t('foundNotOpened'), t('foundNoD88'), t('foundNone'), t('foundNone'), t('foundNone')][
+        job.found.cause] ?? '';
+}
+
+// The whole sentence that says why nothing was cut.
+function nothingCutSentence(job) {
+    const letters = recognisedLetters(job);
+    if (letters.includes('A')) {
+        return t('sentenceDiskAFailed');
+    }
+    if (letters.length > 0) {
+        return t('sentenceNoDiskA', { count: letters.length, letters: listOf(letters) });
+    }
+    const found = job.found ?? { cause: 0 };
+    switch (found.cause) {
+    case 0:
+        return t('sentenceCannotOpen');
+    case 1:
+        return job.file.size === 0 ? t('sentenceEmpty') : t('sentenceNotD88');
+    case 2:
+        return found.readable === 0 ? t('sentenceNoIdSector', { count: found.disks })
+            : t('sentenceNoSetDisk', { count: found.readable });
+    case 3:
+        return t('sentenceNoDiskA', { count: found.recognised, letters: '' });
+    default:
+        return t('sentenceDiskAFailed');
+    }
+}
+
+// The tool's lines that are not Japanese, with their gloss where the page's
+// language has one; the Japanese ones likewise.
 const glosses = [
-    [/^Disk (.+) を認識しました\.$/u, (letter) => `disk ${letter} recognised`],
-    [/^ファイルをオープンできません\.$/u, () => 'the file cannot be opened'],
+    [/^Disk (.+) を認識しました\.$/u, 'glossRecognised', ['letter']],
+    [/^ファイルをオープンできません\.$/u, 'glossCannotOpen', []],
+    [/^cutting \.\.\. (.+)$/u, 'glossCutting', ['name']],
+    [/^cannot write (.+): it is the image being read$/u, 'glossIsTheImage', ['name']],
+    [/^cannot write (.+): (.+)$/u, 'glossCannotWrite', ['name', 'reason']],
+    [/^cannot read (.+): (.+)$/u, 'glossCannotRead', ['path', 'reason']],
+    [/^(.+): only (\d+) of (\d+) bytes could be read$/u, 'glossShortRead', ['name', 'got', 'want']],
 ];
-const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/u;
 
-// One line of the tool's output in its message box: plain text, the Japanese
-// marked as such for a screen reader's voice, the gloss after it.
+function glossOf(body) {
+    for (const [pattern, key, names] of glosses) {
+        const match = pattern.exec(body);
+        if (match) {
+            const text = catalogues[language][key];
+            if (!text) {
+                return '';
+            }
+            return text.replace(/\{(\w+)\}/g, (_, name) => match[names.indexOf(name) + 1]);
+        }
+    }
+    return '';
+}
+
+// One line of the tool's output: its text as the tool wrote it, in the
+// language it is written in, and its gloss in the page's language after it.
 function logLine(stream, text) {
     const line = element('span', { class: stream });
     const body = text.endsWith('\n') ? text.slice(0, -1) : text;
-    if (!JAPANESE.test(body)) {
-        line.textContent = text;
-        return line;
-    }
-    line.append(element('span', { lang: 'ja' }, body));
-    for (const [pattern, gloss] of glosses) {
-        const match = pattern.exec(body);
-        if (match) {
-            line.append(element('span', { class: 'gloss' }, ` (${gloss(...match.slice(1))})`));
-        }
-    }
+    line.append(element('span', { lang: langOf(body) }, body));
+    const gloss = glossOf(body);
+    line.append(element('span', { class: 'gloss' }, gloss ? ` (${gloss})` : ''));
     line.append(text.slice(body.length));
     return line;
 }
 
-let resultCount = 0;
+function glossLines(job) {
+    for (const line of job.view.log.children) {
+        const gloss = glossOf(line.firstChild.textContent);
+        line.children[1].textContent = gloss ? ` (${gloss})` : '';
+    }
+}
 
-// One result per image: heading, status line, Cancel, the tool's messages,
-// then the files.
-function addResult(name) {
-    resultCount += 1;
-    const heading = element('h2', { id: `result-${resultCount}`, tabindex: '-1' }, name);
-    const result = element('section',
-        { class: 'result', 'aria-busy': 'true', 'aria-labelledby': heading.id });
-    const status = element('p', { class: 'status' }, 'Waiting…');
-    const cancel = element('button', { type: 'button', class: 'cancel' }, `Cancel ${name}`);
+function addResult(file, path) {
+    jobCount += 1;
+    const id = `result-${jobCount}`;
+    const item = element('li', { class: 'result', id, 'aria-busy': 'true' });
+    const details = element('details');
+    const summary = element('summary');
+    const name = nameSpan(path, { class: 'name', id: `${id}-name` });
+    const found = element('span', { class: 'found' });
+    const outcome = element('span', { class: 'outcome' });
+    summary.append(name, found, outcome);
+    const sentence = element('p', { class: 'sentence' });
+    const logHeading = element('h3', { class: 'log-heading' });
     const log = element('pre', { class: 'log' });
-    result.append(heading, status, cancel, log);
-    document.getElementById('results').append(result);
-    return { name, result, heading, status, cancel, log };
-}
-
-const announcer = document.getElementById('announce');
-
-// The end of a run: the section stops being busy before its last words are
-// set, and the page's one live region says it in a line.
-function finish(view, text, summary) {
-    view.cancel.remove();
-    view.result.setAttribute('aria-busy', 'false');
-    view.status.textContent = text;
-    announcer.textContent = `${view.name}: ${summary}`;
-}
-
-// Why no file came out, from the tool's own lines and from what the reader
-// finds in the image.
-function nothingCut(run, size) {
-    const recognised = Array.from(run.lines.join('').matchAll(/^Disk (.+) を認識しました\.$/gmu),
-        (match) => match[1]);
-    if (recognised.includes('A')) {
-        return `${NOTHING_CUT}: disk A was recognised, but its files could not be cut; `
-            + 'the messages below say why.';
-    }
-    if (recognised.length > 0) {
-        const disks = recognised.map((letter) => `disk ${letter}`).join(', ');
-        return `${NOTHING_CUT}: it holds ${disks} of the set, and the files are on disk A. `
-            + 'Add the image that holds disk A.';
-    }
-    const { disks, readable } = run.disks ?? {};
-    if (disks < 0) {
-        return `${NOTHING_CUT}: d88cut could not open it.`;
-    }
-    if (size === 0) {
-        return `${NOTHING_CUT}: the file is empty.`;
-    }
-    if (!(readable > 0)) {
-        return `${NOTHING_CUT}: it is not a D88 image; no disk was found in it.`;
-    }
-    return `${NOTHING_CUT}: it holds ${plural(readable, 'D88 disk', 'D88 disks')}, but none of `
-        + 'them is a disk of this set (none carries its signature in sector 2 of track 0).';
-}
-
-function showRun(view, run, size) {
-    const { result } = view;
-    let text;
-    let summary;
-    if (run.files.length === 0) {
-        text = nothingCut(run, size);
-        summary = 'nothing cut';
-    } else {
-        text = `Cut ${plural(run.files.length, 'file', 'files')}.`;
-        summary = `${plural(run.files.length, 'file', 'files')} cut`;
-    }
-    if (run.status !== 0) {
-        text += ` d88cut ended with exit status ${run.status}.`;
-    }
-    if (run.files.length > 0) {
-        const list = element('ul', { class: 'files' });
-        for (const file of run.files) {
-            const item = element('li');
-            item.append(downloadLink(file.name, file.bytes, file.name), ' ',
-                element('span', { class: 'size' }, byteCount(file.bytes.length)));
-            list.append(item);
+    const downloads = element('div', { class: 'downloads' });
+    details.append(summary, sentence, logHeading, log, downloads);
+    const button = element('button', { type: 'button', id: `${id}-button`,
+        'aria-labelledby': `${id}-button ${id}-name` });
+    item.append(details, button);
+    const view = { item, details, name, found, outcome, sentence, logHeading, log, downloads,
+        button };
+    list.append(item);
+    const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [],
+        cutNames: new Set(), view };
+    button.addEventListener('click', () => (job.state === 'waiting' || job.state === 'running'
+        ? cancel(job) : remove(job)));
+    details.addEventListener('toggle', () => {
+        if (details.open && !view.downloads.hasChildNodes()) {
+            renderDownloads(job);
         }
-        const all = element('p', { class: 'all' });
-        const zip = zipName(view.name);
-        all.append(downloadLink(zip, run.zip, `All files as ${zip}`), ' ',
-            element('span', { class: 'size' }, byteCount(run.zip.length)));
-        result.append(list, all);
-    }
-    finish(view, text, summary);
+    });
+    jobs.push(job);
+    return job;
 }
 
-// Runs one image in a worker of its own. Resolves when the run is done, has
-// failed or was cancelled; Cancel ends the worker at once.
-function runImage(job) {
-    const { file, view } = job;
+// The line, the sentence and the buttons of a result, in the page's language.
+function renderJob(job, { glossed = false } = {}) {
+    const { view } = job;
+    const finished = job.state !== 'waiting' && job.state !== 'running';
+    view.button.textContent = finished ? t('remove') : t('cancel');
+    view.button.className = finished ? 'remove' : 'cancel';
+    view.logHeading.textContent = t('toolMessages');
+    view.logHeading.hidden = job.lines.length === 0;
+    if (!glossed) {
+        glossLines(job);
+    }
+    let found = '';
+    let outcome;
+    let sentence = '';
+    let mark = '';
+    if (job.state === 'waiting') {
+        outcome = t('waiting');
+    } else if (job.state === 'running') {
+        outcome = job.cutNames.size > 0
+            ? t('cutting', { count: job.cutNames.size, total: FILES_PER_IMAGE }) : t('reading');
+        found = foundText(job);
+    } else if (job.state === 'cancelled') {
+        outcome = t('outcomeCancelled');
+        sentence = job.ran ? t('sentenceCancelled') : t('sentenceCancelledWaiting');
+    } else if (job.state === 'failed') {
+        outcome = t('outcomeFailed');
+        mark = 'error';
+        sentence = t(job.failure.key, { message: job.failure.message });
+    } else if (job.files.length > 0) {
+        found = foundText(job);
+        outcome = t('outcomeCut', { count: job.files.length });
+        sentence = t('sentenceCut', { count: job.files.length });
+    } else {
+        found = foundText(job);
+        outcome = t('outcomeNothing');
+        mark = kindOf(job) === 'failed' ? 'error' : 'nothing';
+        sentence = nothingCutSentence(job);
+    }
+    if (finished && job.status !== undefined && job.status !== 0) {
+        mark = 'error';
+        sentence += ` ${t('sentenceExitStatus', { status: job.status })}`;
+    }
+    view.found.textContent = found;
+    view.found.hidden = !found;
+    view.outcome.textContent = outcome;
+    view.item.dataset.mark = mark;
+    view.sentence.replaceChildren();
+    if (mark) {
+        view.sentence.append(element('strong', { class: 'mark' },
+            t(mark === 'error' ? 'markError' : 'markNothing')), ' ');
+    }
+    view.sentence.append(sentence);
+    view.sentence.hidden = !sentence;
+    renderDownloads(job);
+}
+
+// The downloads of a result, made when it is first opened: a Blob per file
+// costs the page's thread, and a collection may hold hundreds of files that
+// nobody opens one by one.
+function renderDownloads(job) {
+    const { downloads, details } = job.view;
+    downloads.replaceChildren();
+    if (job.files.length === 0 || !details.open) {
+        return;
+    }
+    job.fileUrls ??= job.files.map((file) => objectUrl(job, file.bytes));
+    job.zipUrl ??= objectUrl(job, job.zip);
+    const files = element('ul', { class: 'files', 'aria-label': t('filesHeading') });
+    for (const [i, file] of job.files.entries()) {
+        const item = element('li');
+        const link = element('a', { href: job.fileUrls[i], download: file.name });
+        link.append(nameSpan(file.name));
+        item.append(link, ' ', element('span', { class: 'size' }, byteCount(file.bytes.length)));
+        files.append(item);
+    }
+    const all = element('p', { class: 'all' });
+    const zip = zipName(job.path);
+    const link = element('a', { href: job.zipUrl, download: zip });
+    const label = t('imageZip', { name: '\u0000' }).split('\u0000');
+    link.append(label[0], nameSpan(zip), label[1] ?? '');
+    all.append(link, ' ', element('span', { class: 'size' }, byteCount(job.zip.length)));
+    downloads.append(files, all);
+}
+
+// "game.d88" gives "game"; a name without an extension stays whole.
+function stem(name) {
+    const base = name.split('/').at(-1);
+    const dot = base.lastIndexOf('.');
+    const cut = dot > 0 ? name.length - (base.length - dot) : name.length;
+    return name.slice(0, cut);
+}
+const zipName = (path) => `${stem(path.split('/').at(-1))}.zip`;
+
+function renderPage() {
+    document.documentElement.lang = language;
+    document.title = t('title');
+    for (const node of document.querySelectorAll('[data-text]')) {
+        node.textContent = t(node.dataset.text);
+    }
+    const footer = document.getElementById('footer');
+    footer.textContent = t('footer', { version: footer.dataset.version,
+        copyright: footer.dataset.copyright });
+    const other = language === 'en' ? 'ja' : 'en';
+    const switcher = document.getElementById('language');
+    // The other language's name, written in it.
+    switcher.textContent = t('otherLanguage');
+    switcher.lang = other;
+    switcher.dataset.to = other;
+    resultsHeading.textContent = t('resultsHeading', { count: jobs.length });
+    for (const job of jobs) {
+        renderJob(job);
+    }
+    if (!announcer.textContent || announcer.dataset.idle) {
+        announcer.textContent = t('statusIdle');
+        announcer.dataset.idle = 'true';
+    }
+    updateActions();
+}
+
+function updateActions() {
+    collection.hidden = jobs.length === 0;
+    resultsHeading.textContent = t('resultsHeading', { count: jobs.length });
+    const anyCut = jobs.some((job) => job.files.length > 0);
+    document.getElementById('download-all').hidden = !anyCut;
+    document.getElementById('save-all').hidden = !anyCut || !('showDirectoryPicker' in window);
+}
+
+// The page-level status: how far the collection is, then what it came to.
+function statusNow({ now = false } = {}) {
+    delete announcer.dataset.idle;
+    const total = jobs.length;
+    const done = jobs.filter((job) => job.state !== 'waiting' && job.state !== 'running');
+    if (done.length < total) {
+        announce(t('statusProgress', { done: done.length, total }), { now });
+        return;
+    }
+    const counts = new Map();
+    for (const job of done) {
+        const kind = kindOf(job);
+        counts.set(kind, (counts.get(kind) ?? 0) + 1);
+    }
+    const keys = { cut: 'partCut', noDiskA: 'partNoDiskA', noSetDisk: 'partNoSetDisk',
+        notD88: 'partNotD88', failed: 'partFailed', cancelled: 'partCancelled' };
+    const parts = Object.entries(keys).filter(([kind]) => counts.has(kind))
+        .map(([kind, key]) => t(key, { count: counts.get(kind) }));
+    announce(t('statusSummary', { total, parts: listOf(parts) }), { now: true });
+}
+
+// ---- Running ----------------------------------------------------------------
+
+const queue = [];
+let running = 0;
+const parallel = Math.max(1, navigator.hardwareConcurrency || 2);
+
+// A result's button changes from Cancel to Remove when its run ends: focus
+// that was on it stays on it.
+function finish(job, state) {
+    const hadFocus = document.activeElement === job.view.button;
+    job.state = state;
+    job.view.item.setAttribute('aria-busy', 'false');
+    renderJob(job);
+    if (hadFocus) {
+        job.view.button.focus();
+    }
+    statusNow();
+}
+
+// How far a run is, shown once a frame however many lines came: an image
+// with many disks sends thousands.
+function showProgress(job) {
+    if (job.progressFrame) {
+        return;
+    }
+    job.progressFrame = requestAnimationFrame(() => {
+        job.progressFrame = null;
+        if (job.state === 'running') {
+            renderJob(job, { glossed: true });
+        }
+    });
+}
+
+function runJob(job) {
     return new Promise((resolve) => {
         const worker = startWorker();
-        const lines = [];
+        job.state = 'running';
+        job.ran = true;
+        renderJob(job);
         const end = () => {
             worker.terminate();
             job.stop = null;
             resolve();
         };
         job.stop = () => {
-            finish(view, 'Cancelled: the run was stopped, and no file was kept.', 'cancelled');
+            finish(job, 'cancelled');
+            end();
+        };
+        const fail = (key, message) => {
+            job.failure = { key, message };
+            finish(job, 'failed');
             end();
         };
         worker.onmessage = async ({ data }) => {
             if (data.type === 'output') {
                 const text = shiftJis.decode(data.bytes);
-                lines.push(text);
-                view.log.append(logLine(data.stream, text));
-            } else if (data.type === 'unreadable') {
+                job.lines.push(text);
+                job.view.log.append(logLine(data.stream, text));
+                if (text.startsWith('cutting ... ')) {
+                    job.cutNames.add(text.slice('cutting ... '.length));
+                }
+                showProgress(job);
+            } else if (data.type === 'slice') {
                 // The worker may not read this File (WebKit, page from file://):
-                // read it here and hand over the bytes.
+                // the page reads the slice the tool asks for.
                 try {
-                    const bytes = await file.arrayBuffer();
+                    const bytes = await job.file.slice(data.start, data.end).arrayBuffer();
                     if (job.stop) {
-                        worker.postMessage({ file, bytes }, [bytes]);
+                        worker.postMessage({ type: 'slice', bytes }, [bytes]);
                     }
                 } catch (error) {
-                    finish(view, `The page could not read this file: ${error}`, 'not read');
-                    end();
+                    if (job.stop) {
+                        worker.postMessage({ type: 'slice', error: String(error) });
+                    }
                 }
             } else if (data.type === 'done') {
-                showRun(view, { ...data, lines }, file.size);
+                job.status = data.status;
+                job.files = data.files;
+                job.zip = data.zip;
+                job.found = data.found;
+                finish(job, 'done');
+                updateActions();
                 end();
             } else if (data.type === 'failed') {
-                finish(view, `The page could not run d88cut on this file: ${data.message}`,
-                    'failed');
-                end();
+                fail('sentenceFailed', data.message);
             }
         };
         worker.onerror = (event) => {
             event.preventDefault();
-            finish(view, `The page could not run d88cut on this file: ${event.message}`,
-                'failed');
-            end();
+            fail('sentenceFailed', event.message);
         };
-        view.status.textContent = 'Cutting…';
-        worker.postMessage({ file });
+        compiledTool().then((module) => {
+            if (job.stop) {
+                worker.postMessage({ type: 'run', module, file: job.file });
+            }
+        }, (error) => fail('sentenceFailed', String(error)));
     });
 }
 
-// Images run one after another, each on its own: a failed or cancelled image
-// is shown in its result and the next image still runs.
-const queue = [];
-let running = false;
-
-async function drain() {
-    if (running) {
-        return;
-    }
-    running = true;
-    while (queue.length > 0) {
+function drain() {
+    while (running < parallel && queue.length > 0) {
         const job = queue.shift();
-        if (!job.cancelled) {
-            await runImage(job);
+        if (job.state !== 'waiting') {
+            continue;
         }
+        running += 1;
+        runJob(job).then(() => {
+            running -= 1;
+            drain();
+        });
     }
-    running = false;
 }
 
-const clearButton = document.getElementById('clear');
+function cancel(job) {
+    if (job.stop) {
+        job.stop();
+    } else if (job.state === 'waiting') {
+        finish(job, 'cancelled');
+    }
+}
 
-function cutImages(fileList) {
-    const jobs = Array.from(fileList, (file) => ({ file, view: addResult(file.name) }));
-    if (jobs.length === 0) {
+// Removes a result and its downloads; focus goes to the next result's
+// button, or the one before, or the picker.
+function remove(job) {
+    const at = jobs.indexOf(job);
+    if (at < 0) {
         return;
     }
-    for (const job of jobs) {
-        job.view.cancel.addEventListener('click', () => {
-            if (job.stop) {
-                job.stop();
-            } else if (!job.cancelled) {
-                job.cancelled = true;
-                finish(job.view, 'Cancelled before it ran; no file was cut.', 'cancelled');
-            }
-        });
+    if (job.stop) {
+        job.stop();
+    }
+    jobs.splice(at, 1);
+    job.state = 'removed';
+    for (const url of job.urls) {
+        URL.revokeObjectURL(url);
+    }
+    job.view.item.remove();
+    const next = jobs[at] ?? jobs[at - 1];
+    (next ? next.view.button : document.getElementById('images')).focus();
+    updateActions();
+    announce(t('statusRemoved', { name: job.path }), { now: true });
+}
+
+// Images (each with the path it was found under) into the collection.
+function cutImages(entries) {
+    if (entries.length === 0) {
+        return;
+    }
+    const added = entries.map(({ file, path }) => addResult(file, path ?? file.name));
+    for (const job of added) {
+        renderJob(job);
         queue.push(job);
     }
-    clearButton.hidden = false;
-    // The first new result, so that a keyboard or screen-reader user lands on it.
-    jobs[0].view.heading.focus();
+    updateActions();
+    statusNow({ now: true });
+    // The list, so that a keyboard or screen-reader user lands on it.
+    resultsHeading.focus();
     drain();
 }
 
-// Stops every run, empties the results and releases every download's memory.
-clearButton.addEventListener('click', () => {
-    for (const job of queue.splice(0)) {
-        job.cancelled = true;
-    }
-    for (const button of document.querySelectorAll('#results .cancel')) {
-        button.click();
-    }
-    for (const url of objectUrls) {
-        URL.revokeObjectURL(url);
-    }
-    objectUrls.clear();
-    document.getElementById('results').replaceChildren();
-    announcer.textContent = 'Results cleared';
-    clearButton.hidden = true;
-    document.getElementById('images').focus();
-});
+// ---- Images from the picker, a folder, a drop or a paste --------------------
+
+const isImageName = (name) => /\.d88$/i.test(name);
 
 const picker = document.getElementById('images');
 picker.addEventListener('change', () => {
-    cutImages(picker.files);
+    cutImages(Array.from(picker.files, (file) => ({ file })));
     // Choosing the same file again is a new run.
     picker.value = '';
 });
+const folderPicker = document.getElementById('folder');
+folderPicker.addEventListener('change', () => {
+    const files = Array.from(folderPicker.files, (file) => ({ file,
+        path: file.webkitRelativePath || file.name }));
+    cutImages(files.filter(({ path }) => isImageName(path))
+        .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0)));
+    folderPicker.value = '';
+});
 
-// The whole page takes a drop; the zone shows that one is coming.
+// A folder's .d88 files, in its subfolders too, by path.
+async function folderImages(directory, prefix) {
+    const entries = [];
+    const reader = directory.createReader();
+    for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) {
+            break;
+        }
+        entries.push(...batch);
+    }
+    entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const images = [];
+    for (const entry of entries) {
+        const path = `${prefix}/${entry.name}`;
+        if (entry.isDirectory) {
+            images.push(...await folderImages(entry, path));
+        } else if (entry.isFile && isImageName(entry.name)) {
+            const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+            images.push({ file, path });
+        }
+    }
+    return images;
+}
+
+// What a drop or a paste holds: files as they are, folders walked.
+async function transferImages(transfer) {
+    const items = Array.from(transfer?.items ?? []).filter((item) => item.kind === 'file');
+    if (items.length === 0) {
+        return Array.from(transfer?.files ?? [], (file) => ({ file }));
+    }
+    // Every entry is asked for before any await: the items last only as long
+    // as the event.
+    const taken = items.map((item) => ({ entry: item.webkitGetAsEntry?.(),
+        file: item.getAsFile() }));
+    const images = [];
+    for (const { entry, file } of taken) {
+        if (entry?.isDirectory) {
+            images.push(...await folderImages(entry, entry.name));
+        } else if (file) {
+            images.push({ file });
+        }
+    }
+    return images;
+}
+
 const drop = document.getElementById('drop');
 window.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -293,5 +674,143 @@ window.addEventListener('dragleave', (event) => {
 window.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    cutImages(event.dataTransfer?.files ?? []);
+    transferImages(event.dataTransfer).then(cutImages);
 });
+// Files pasted anywhere on the page; pasted text is left alone.
+document.addEventListener('paste', (event) => {
+    const transfer = event.clipboardData;
+    const hasFiles = (transfer?.files.length ?? 0) > 0
+        || Array.from(transfer?.items ?? []).some((item) => item.kind === 'file');
+    if (hasFiles) {
+        event.preventDefault();
+        transferImages(transfer).then(cutImages);
+    }
+});
+// The zone opens the chooser wherever it is clicked, as it looks it would.
+drop.addEventListener('click', (event) => {
+    if (event.target === drop || event.target.classList.contains('hint')) {
+        picker.click();
+    }
+});
+
+// ---- The whole collection: zip, folder, clear --------------------------------
+
+// A folder per image that gave files, named after the image (its path in a
+// dropped folder, without the extension); a name met twice gets a number.
+function folders() {
+    const used = new Set();
+    const result = [];
+    for (const job of jobs.filter((j) => j.files.length > 0)) {
+        const base = stem(job.path);
+        let name = base;
+        for (let n = 2; used.has(name.toLowerCase()); ++n) {
+            name = `${base} (${n})`;
+        }
+        used.add(name.toLowerCase());
+        result.push({ name, files: job.files });
+    }
+    return result;
+}
+
+let allUrl = null;
+document.getElementById('download-all').addEventListener('click', async () => {
+    const entries = {};
+    for (const { name, files } of folders()) {
+        for (const file of files) {
+            entries[`${name}/${file.name}`] = file.bytes.slice();
+        }
+    }
+    announce(t('statusZipping'), { now: true });
+    const worker = startWorker();
+    const zip = await new Promise((resolve, reject) => {
+        worker.onmessage = ({ data }) => (data.type === 'zipped' ? resolve(data.zip)
+            : reject(new Error(data.message)));
+        worker.postMessage({ type: 'zip', entries });
+    }).finally(() => worker.terminate());
+    if (allUrl) {
+        URL.revokeObjectURL(allUrl);
+    }
+    allUrl = URL.createObjectURL(new Blob([zip], { type: 'application/zip' }));
+    const link = element('a', { href: allUrl, download: 'd88cut.zip' });
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    announce(t('statusZipped', { name: 'd88cut.zip', size: byteCount(zip.length) }),
+        { now: true });
+});
+
+document.getElementById('save-all').addEventListener('click', async () => {
+    let target;
+    try {
+        target = await window.showDirectoryPicker({ mode: 'readwrite' });
+    } catch {
+        return; // the user closed the picker
+    }
+    announce(t('statusSaving', { folder: target.name }), { now: true });
+    try {
+        const made = folders();
+        for (const { name, files } of made) {
+            let dir = target;
+            for (const part of name.split('/')) {
+                dir = await dir.getDirectoryHandle(part, { create: true });
+            }
+            for (const file of files) {
+                const handle = await dir.getFileHandle(file.name, { create: true });
+                const writable = await handle.createWritable();
+                await writable.write(file.bytes);
+                await writable.close();
+            }
+        }
+        announce(t('statusSaved', { count: made.length, folder: target.name }), { now: true });
+    } catch (error) {
+        announce(t('statusSaveFailed', { message: String(error) }), { now: true });
+    }
+});
+
+// Stops every run, empties the results and releases every download's memory.
+document.getElementById('clear').addEventListener('click', () => {
+    for (const job of [...jobs]) {
+        job.stop?.();
+        job.state = 'removed';
+        for (const url of job.urls) {
+            URL.revokeObjectURL(url);
+        }
+    }
+    jobs.length = 0;
+    queue.length = 0;
+    if (allUrl) {
+        URL.revokeObjectURL(allUrl);
+        allUrl = null;
+    }
+    list.replaceChildren();
+    updateActions();
+    announce(t('statusCleared'), { now: true });
+    picker.focus();
+});
+
+document.getElementById('language').addEventListener('click', (event) => {
+    language = event.currentTarget.dataset.to;
+    try {
+        localStorage.setItem(LANGUAGE_KEY, language);
+    } catch {
+        // Not remembered where storage is refused; the switch still works.
+    }
+    renderPage();
+    if (jobs.length > 0) {
+        statusNow({ now: true });
+    }
+});
+
+// ---- Installed and offline when served ----------------------------------------
+
+if (location.protocol === 'http:' || location.protocol === 'https:') {
+    const manifest = element('link', { rel: 'manifest', href: 'manifest.webmanifest' });
+    document.head.append(manifest);
+    navigator.serviceWorker?.register('sw.js').catch(() => {
+        // Offline use is a bonus; the page works without it.
+    });
+}
+
+renderPage();
+compiledTool();

@@ -1,19 +1,22 @@
 // Writes the page as one self-contained file: the template with the style,
-// the glue and the worker's code inlined, and a Content-Security-Policy that
-// allows exactly the inline style and glue by hash and workers made from blob:
-// URLs. The worker's code (the tool's module, the zip library, the worker's
-// glue) sits in a block the page never runs itself: it becomes the worker.
+// the glue, both languages' messages, the tool's .wasm and the worker's code
+// inlined, and a Content-Security-Policy that allows exactly the inline style
+// and glue by hash and workers made from blob: URLs. The worker's code (the
+// tool's loader, the zip library, the worker's glue) sits in a block the page
+// never runs itself: it becomes the worker. Beside the page go what a served
+// copy needs to install and work offline: a manifest, an icon and a service
+// worker that keeps the three.
 //
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
-//       --zip fflate.js --zip-license LICENSE --worker worker.js --app app.mjs
-//       --version 1.0.0 --out site/index.html
+//       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --worker worker.js
+//       --app app.mjs --messages messages --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname } from 'node:path';
+import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-const names = ['template', 'style', 'tool', 'zip', 'zip-license', 'worker', 'app', 'version',
-    'out'];
+const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'worker', 'app',
+    'messages', 'version', 'out'];
 const { values: args } = parseArgs({
     options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
 });
@@ -47,25 +50,43 @@ const blocks = {
         inlinable(args.worker, read(args.worker)),
     ].join('\n;\n'),
     APP: inlinable(args.app, read(args.app)),
+    WASM: readFileSync(args.wasm).toString('base64'),
 };
+// One catalogue per language, the same keys in each.
+const languages = ['en', 'ja'];
+const catalogues = Object.fromEntries(languages.map((lang) => {
+    const path = join(args.messages, `${lang}.json`);
+    return [lang, { path, text: read(path), messages: JSON.parse(read(path)) }];
+}));
+for (const lang of languages) {
+    for (const other of languages) {
+        const missing = Object.keys(catalogues[lang].messages)
+            .filter((key) => !(key in catalogues[other].messages));
+        if (missing.length > 0) {
+            throw new Error(`build-page: ${catalogues[other].path} lacks ${missing.join(', ')}`);
+        }
+    }
+    blocks[`MESSAGES_${lang.toUpperCase()}`] = inlinable(catalogues[lang].path,
+        JSON.stringify(catalogues[lang].messages));
+}
 if (!/^[0-9A-Za-z.+-]+$/.test(args.version)) {
     throw new Error(`build-page: the version ${args.version} is not a plain version`);
 }
 
 const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
-// 'wasm-unsafe-eval' lets the worker, which inherits this policy, compile
-// WebAssembly and nothing else. The only worker is the page's own code turned
-// into a blob: URL. No other request is allowed, not even to the page's own
-// origin.
+// 'wasm-unsafe-eval' lets the page compile the tool's WebAssembly, and nothing
+// else. The workers are the page's own code turned into a blob: URL; served,
+// the service worker and the manifest come from the page's own folder. No
+// other request is allowed, not even to the page's own origin.
 const policy = [
     "default-src 'none'",
     `script-src ${hash(blocks.APP)} 'wasm-unsafe-eval'`,
-    'worker-src blob:',
-    // The tool's loader fetches its inlined data: URL in some engines.
-    'connect-src data:',
+    "worker-src blob: 'self'",
+    "manifest-src 'self'",
     `style-src ${hash(blocks.STYLE)}`,
-    // The empty data: icon keeps the browser from asking the server for one.
-    'img-src data:',
+    // The empty data: icon keeps the browser from asking the server for one;
+    // the manifest's icon is the page's own.
+    "img-src data: 'self'",
     "base-uri 'none'",
     "form-action 'none'",
 ].join('; ');
@@ -87,3 +108,53 @@ for (const [name, text] of Object.entries(blocks)) {
 }
 mkdirSync(dirname(args.out), { recursive: true });
 writeFileSync(args.out, page);
+
+// Served, the page installs and works offline: the service worker keeps the
+// page, the manifest and the icon under a name that changes with the page.
+const site = dirname(args.out);
+const icon = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64">
+<rect width="64" height="64" rx="8" fill="#0645ad"/>
+<rect x="12" y="8" width="40" height="48" rx="3" fill="#ffffff"/>
+<rect x="20" y="8" width="24" height="16" fill="#0645ad"/>
+<rect x="36" y="11" width="5" height="10" fill="#ffffff"/>
+<rect x="18" y="32" width="28" height="18" rx="2" fill="#e8e8e8"/>
+</svg>
+`;
+writeFileSync(join(site, 'icon.svg'), icon);
+writeFileSync(join(site, 'manifest.webmanifest'), `${JSON.stringify({
+    name: 'd88cut',
+    short_name: 'd88cut',
+    description: catalogues.en.messages.intro,
+    start_url: 'index.html',
+    scope: './',
+    display: 'standalone',
+    background_color: '#ffffff',
+    theme_color: '#0645ad',
+    icons: [{ src: 'icon.svg', sizes: 'any', type: 'image/svg+xml', purpose: 'any' }],
+}, null, 2)}\n`);
+const cacheName = `d88cut-${createHash('sha256').update(page).update(icon).digest('hex')
+    .slice(0, 16)}`;
+writeFileSync(join(site, 'sw.js'), `// Keeps the page for offline use: the files of this build, from the cache
+// first; a new build brings a new cache and drops the old ones.
+const CACHE = '${cacheName}';
+const FILES = ['./', 'index.html', 'manifest.webmanifest', 'icon.svg'];
+
+self.addEventListener('install', (event) => {
+    event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES))
+        .then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+    event.waitUntil(caches.keys().then((names) => Promise.all(names
+        .filter((name) => name !== CACHE).map((name) => caches.delete(name))))
+        .then(() => self.clients.claim()));
+});
+
+self.addEventListener('fetch', (event) => {
+    if (event.request.method !== 'GET') {
+        return;
+    }
+    event.respondWith(caches.open(CACHE).then((cache) => cache.match(event.request,
+        { ignoreSearch: true }).then((kept) => kept ?? fetch(event.request))));
+});
+`);

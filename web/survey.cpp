@@ -22,18 +22,3 @@ extern "C" __attribute__((used)) int32_t d88cut_survey(const char* path, int32_t
     counts[3] = survey.letteredA;
     return static_cast<int32_t>(nothingCutCause(survey));
 }
-
-// Disks found, or -1 when the file cannot be opened.
-extern "C" __attribute__((used)) int32_t d88cut_disk_count(const char* path)
-{
-    const ImageSurvey survey = surveyImage(surveyed, path);
-    return survey.opened ? survey.disks : -1;
-}
-
-// Disks whose identification sector reads, or -1 when the file cannot be
-// opened.
-extern "C" __attribute__((used)) int32_t d88cut_readable_disks(const char* path)
-{
-    const ImageSurvey survey = surveyImage(surveyed, path);
-    return survey.opened ? survey.readable : -1;
-}

@@ -1,6 +1,7 @@
-// The worker that runs the tool on one image: the tool's module and the zip
-// library come before this text in the same blob. The page starts a fresh
-// worker per image and ends it to cancel, so a run never blocks the page.
+// The worker that runs the tool on one image, or zips a collection: the
+// tool's loader and the zip library come before this text in the same blob.
+// The page starts a worker per image, hands it the module it compiled once,
+// and ends the worker to cancel, so a run never blocks the page.
 /* global createD88cut, fflate, FileReaderSync */
 
 const IMAGE_DIR = '/image';
@@ -9,8 +10,19 @@ const IMAGE_DIR = '/image';
 const WORK_DIR = '/cut';
 const NEWLINE = 0x0a;
 
+// Reads go through whole blocks of the file: a read of a File costs far more
+// than a system call, and a crafted image asks for hundreds of thousands of
+// small reads. A walk may span the whole image (a chain of 64 KiB records
+// crosses every block of 17 MB), so the blocks kept are bounded by bytes,
+// not by a count that a walk outgrows; past the budget a random block goes,
+// so that a walk longer than the budget still finds most of its blocks, where
+// dropping the least recently used would miss on every read.
+const BLOCK_SIZE = 64 * 1024;
+const BLOCKS_KEPT = 512; // 32 MiB at most per image
+
 // Whether this worker may read the File it was given. WebKit's worker cannot
-// read a File of a page opened from file://; the page then sends the bytes.
+// read a Blob of a page opened from file://; the page then reads the slices
+// the tool asks for and sends their bytes.
 function readable(file) {
     try {
         new FileReaderSync().readAsArrayBuffer(file.slice(0, 1));
@@ -20,57 +32,101 @@ function readable(file) {
     }
 }
 
-// Each read of a File costs a FileReaderSync call, far dearer than a system
-// call, and a crafted image asks for hundreds of thousands of small reads. So
-// reads go through whole blocks of the file, the last few kept: memory stays
-// bounded whatever the file's size, and only the blocks touched are read.
-const BLOCK_SIZE = 64 * 1024;
-const BLOCKS_KEPT = 64;
+// Asks the page for the bytes start..end of the image; resolves once they came.
+let pendingSlice = null;
+function askPage(start, end) {
+    return new Promise((resolve, reject) => {
+        pendingSlice = { resolve, reject };
+        postMessage({ type: 'slice', start, end });
+    });
+}
 
-function cachedReads(workerfs) {
+function blockCache(file, direct, tool) {
     const blocks = new Map();
-    const block = (file, index) => {
-        let bytes = blocks.get(index);
-        if (bytes) {
-            // Most recently used last, so that the first is the one to drop.
-            blocks.delete(index);
-        } else {
-            const start = index * BLOCK_SIZE;
-            bytes = new Uint8Array(workerfs.reader.readAsArrayBuffer(
-                file.slice(start, start + BLOCK_SIZE)));
-            if (blocks.size >= BLOCKS_KEPT) {
-                blocks.delete(blocks.keys().next().value);
-            }
+    const indices = [];
+    const keep = (index, bytes) => {
+        if (indices.length >= BLOCKS_KEPT) {
+            const at = Math.floor(Math.random() * indices.length);
+            blocks.delete(indices[at]);
+            indices[at] = indices[indices.length - 1];
+            indices.pop();
         }
         blocks.set(index, bytes);
+        indices.push(index);
+    };
+    const readBlock = (index) => {
+        const start = index * BLOCK_SIZE;
+        const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(
+            file.slice(start, start + BLOCK_SIZE)));
+        keep(index, bytes);
         return bytes;
     };
-    workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
-        const file = stream.node.contents;
+    // The blocks first..last the page sent, kept whole for the read that
+    // asked, whatever the budget drops meanwhile.
+    let fetched = new Map();
+    const fetchBlocks = async (first, last) => {
+        const start = first * BLOCK_SIZE;
+        const bytes = new Uint8Array(await askPage(start,
+            Math.min(file.size, (last + 1) * BLOCK_SIZE)));
+        fetched = new Map();
+        for (let index = first; index <= last; ++index) {
+            const block = bytes.slice((index - first) * BLOCK_SIZE,
+                (index - first + 1) * BLOCK_SIZE);
+            fetched.set(index, block);
+            keep(index, block);
+        }
+    };
+    const { Asyncify } = tool;
+    return (stream, buffer, offset, length, position) => {
         const end = Math.min(position + length, file.size);
+        if (end <= position) {
+            return 0;
+        }
+        const first = Math.floor(position / BLOCK_SIZE);
+        const last = Math.floor((end - 1) / BLOCK_SIZE);
+        if (!direct) {
+            // A read that waits runs twice: once to start the wait, and once
+            // again when the tool's stack is rewound, then with the bytes.
+            let missing = Asyncify.state === Asyncify.State.Rewinding;
+            for (let index = first; index <= last && !missing; ++index) {
+                missing = !blocks.has(index);
+            }
+            if (missing) {
+                Asyncify.handleSleep((wakeUp) => {
+                    fetchBlocks(first, last).then(() => wakeUp(0), () => wakeUp(0));
+                });
+                if (Asyncify.state === Asyncify.State.Unwinding) {
+                    return 0;
+                }
+            }
+        }
         let at = position;
         while (at < end) {
-            const bytes = block(file, Math.floor(at / BLOCK_SIZE));
-            const from = at % BLOCK_SIZE;
+            const index = Math.floor(at / BLOCK_SIZE);
+            const bytes = blocks.get(index) ?? fetched.get(index)
+                ?? (direct ? readBlock(index) : null);
+            if (!bytes) {
+                throw new tool.FS.ErrnoError(29); // EIO: the page could not read it
+            }
+            const from = at - index * BLOCK_SIZE;
             const count = Math.min(end - at, bytes.length - from);
+            if (count <= 0) {
+                break;
+            }
             buffer.set(bytes.subarray(from, from + count), offset + (at - position));
             at += count;
         }
-        return Math.max(0, end - position);
+        return at - position;
     };
 }
 
-// The image as the tool's path: the File itself, mounted so that each read is
-// a slice of it, or the bytes the page read for the worker.
-function mountImage(tool, { file, bytes }) {
+// The image as the tool's path: the File mounted so that each read is a slice
+// of it, read here or by the page.
+function mountImage(tool, file, direct) {
     tool.FS.mkdir(IMAGE_DIR);
-    if (bytes) {
-        tool.FS.writeFile(`${IMAGE_DIR}/${file.name}`, new Uint8Array(bytes));
-    } else {
-        const workerfs = tool.FS.filesystems.WORKERFS;
-        tool.FS.mount(workerfs, { files: [file] }, IMAGE_DIR);
-        cachedReads(workerfs);
-    }
+    const workerfs = tool.FS.filesystems.WORKERFS;
+    tool.FS.mount(workerfs, { files: [file] }, IMAGE_DIR);
+    workerfs.stream_ops.read = blockCache(file, direct, tool);
     return `${IMAGE_DIR}/${file.name}`;
 }
 
@@ -97,20 +153,27 @@ function lineSender() {
     return { stdout: collect('stdout'), stderr: collect('stderr'), flush };
 }
 
-// Runs `d88cut IMAGE` as a process would run: the globals start new, and the
-// runtime exits after main, so stdio is flushed before the files are read.
-async function cut(image) {
-    const sender = lineSender();
-    const tool = await createD88cut({
+// A fresh instance of the module the page compiled, as a process starts new.
+function instance(module, settings) {
+    return createD88cut({
         thisProgram: 'd88cut',
         stdin: () => null,
-        stdout: sender.stdout,
-        stderr: sender.stderr,
+        instantiateWasm: (imports, ready) => {
+            WebAssembly.instantiate(module, imports).then((made) => ready(made, module));
+            return {};
+        },
+        ...settings,
     });
-    const imagePath = mountImage(tool, image);
+}
+
+// Runs `d88cut IMAGE` as a process would run.
+async function cut(module, file, direct) {
+    const sender = lineSender();
+    const tool = await instance(module, { stdout: sender.stdout, stderr: sender.stderr });
+    const imagePath = mountImage(tool, file, direct);
     tool.FS.mkdir(WORK_DIR);
     tool.FS.chdir(WORK_DIR);
-    const status = tool.callMain([imagePath]);
+    const status = await tool.runMain([imagePath]);
     sender.flush();
     // The directory lists the files in the order the tool created them.
     const files = tool.FS.readdir(WORK_DIR)
@@ -121,31 +184,47 @@ async function cut(image) {
 
 // Why nothing was cut, asked of the reader in an instance of its own: the
 // tool's instance has exited with its main.
-async function survey(image) {
-    const tool = await createD88cut({ thisProgram: 'd88cut', stdin: () => null,
-        stdout: () => {}, stderr: () => {} });
-    const imagePath = mountImage(tool, image);
-    const ask = (name) => tool.ccall(name, 'number', ['string'], [imagePath]);
-    return { disks: ask('d88cut_disk_count'), readable: ask('d88cut_readable_disks') };
+async function survey(module, file, direct) {
+    const tool = await instance(module, { stdout: () => {}, stderr: () => {} });
+    return tool.survey(mountImage(tool, file, direct));
 }
 
-onmessage = async ({ data: image }) => {
-    try {
-        if (!image.bytes && !readable(image.file)) {
-            postMessage({ type: 'unreadable' });
-            return;
-        }
-        const run = await cut(image);
-        const buffers = run.files.map((file) => file.bytes.buffer);
-        let zip = null;
-        let disks = null;
-        if (run.files.length > 0) {
-            zip = fflate.zipSync(Object.fromEntries(run.files.map((f) => [f.name, f.bytes])));
-            buffers.push(zip.buffer);
+async function runImage({ module, file }) {
+    const direct = readable(file);
+    if (!direct) {
+        postMessage({ type: 'sliced' });
+    }
+    const run = await cut(module, file, direct);
+    const buffers = run.files.map((f) => f.bytes.buffer);
+    let zip = null;
+    let found = null;
+    if (run.files.length > 0) {
+        zip = fflate.zipSync(Object.fromEntries(run.files.map((f) => [f.name, f.bytes])));
+        buffers.push(zip.buffer);
+    } else {
+        found = await survey(module, file, direct);
+    }
+    postMessage({ type: 'done', status: run.status, files: run.files, zip, found }, buffers);
+}
+
+onmessage = async ({ data }) => {
+    if (data.type === 'slice') {
+        const { resolve, reject } = pendingSlice;
+        pendingSlice = null;
+        if (data.bytes) {
+            resolve(data.bytes);
         } else {
-            disks = await survey(image);
+            reject(new Error(data.error));
         }
-        postMessage({ type: 'done', status: run.status, files: run.files, zip, disks }, buffers);
+        return;
+    }
+    try {
+        if (data.type === 'zip') {
+            const zip = fflate.zipSync(data.entries);
+            postMessage({ type: 'zipped', zip }, [zip.buffer]);
+        } else {
+            await runImage(data);
+        }
     } catch (error) {
         postMessage({ type: 'failed', message: String(error) });
     }

@@ -75,6 +75,28 @@ function pictureLike() {
     return bytes;
 }
 
+// A disk header alone, 688 bytes, that says the disk is 688 bytes long: a
+// D88 disk with no track, as an unformatted disk is kept.
+function unformattedDisk() {
+    const bytes = Buffer.alloc(688);
+    bytes.write('BLANK', 0, 'latin1');
+    bytes.writeUInt32LE(688, 0x1c);
+    return bytes;
+}
+
+// An image that mkimage64 makes, by its flag.
+const mkimage64 = join(root, 'build', 'bench', 'mkimage64');
+export function benchImage(flag) {
+    return withTempDir((dir) => {
+        const path = join(dir, 'image.d88');
+        const made = spawnSync(mkimage64, [flag, path]);
+        if (made.status !== 0) {
+            throw new Error(`mkimage64 ${flag} failed: ${made.stderr}`);
+        }
+        return readFileSync(path);
+    });
+}
+
 // The images given to the page, each with what it shows about the page and,
 // where the tool cuts files from it, the name of the zip the page offers.
 export function imageCases() {
@@ -97,6 +119,10 @@ export function imageCases() {
         { name: 'padded.d88', bytes: Buffer.concat([sample, Buffer.alloc(24 << 20)]),
             zip: 'padded.zip',
             about: 'the sample and 24 MiB of zero bytes after it' },
+        { name: 'unformatted.d88', bytes: unformattedDisk(),
+            about: 'a D88 disk with no track: no identification sector to read' },
+        { name: 'million.d88', bytes: benchImage('--million'),
+            about: 'disks whose walks end before the identification sector' },
     ];
 }
 
@@ -129,24 +155,47 @@ export function runNative(name, bytes) {
     });
 }
 
-// Serves the site on 127.0.0.1 and notes every path asked for.
+const contentTypes = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.webmanifest': 'application/manifest+json',
+    '.svg': 'image/svg+xml',
+};
+
+// Serves the site on 127.0.0.1 and notes every path asked for; stop() makes
+// it drop every request, as a server gone away would, until resume().
 export async function serveSite() {
     const asked = [];
+    let stopped = false;
     const server = createServer((request, response) => {
         const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
         asked.push(path);
         const file = normalize(join(siteDir, path === '/' ? 'index.html' : path));
-        if (!file.startsWith(siteDir + sep) || !existsSync(file) || !file.endsWith('.html')) {
+        const type = contentTypes[file.slice(file.lastIndexOf('.'))];
+        if (stopped) {
+            request.socket.destroy();
+            return;
+        }
+        if (!file.startsWith(siteDir + sep) || !existsSync(file) || !type) {
             response.writeHead(404).end();
             return;
         }
-        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+        response.writeHead(200, { 'Content-Type': type });
         response.end(readFileSync(file));
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
     return { origin, url: `${origin}/index.html`, asked,
-        close: () => new Promise((resolve) => server.close(resolve)) };
+        stop: () => {
+            stopped = true;
+        },
+        resume: () => {
+            stopped = false;
+        },
+        close: () => new Promise((resolve) => {
+            server.closeAllConnections?.();
+            server.close(resolve);
+        }) };
 }
 
 // The three engines, each as Debian installs it: Chromium and Firefox ESR
@@ -172,6 +221,9 @@ const firefoxPrefs = {
 const miniBrowser = process.env.MINIBROWSER
     ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+// Longer than anything the page does here takes; only against a hang.
+const WAIT_MS = 120_000;
+
 // A page of one engine, with the few things the tests ask of it.
 class PuppeteerPage {
     constructor(page, context, problems) {
@@ -194,7 +246,7 @@ class PuppeteerPage {
     }
 
     async waitFor(fn, ...args) {
-        await this.page.waitForFunction(fn, { timeout: 0, polling: 50 }, ...args);
+        await this.page.waitForFunction(fn, { timeout: WAIT_MS, polling: 50 }, ...args);
     }
 
     async setFiles(selector, paths) {
@@ -207,6 +259,10 @@ class PuppeteerPage {
 
     async pressTab() {
         await this.page.keyboard.press('Tab');
+    }
+
+    async pressKey(name) {
+        await this.page.keyboard.press(name === 'Space' ? ' ' : name);
     }
 
     screenshot(path) {
@@ -229,8 +285,17 @@ class SeleniumPage {
         await this.driver.get(url);
     }
 
+    // A browser that went away leaves the driver waiting for good: a call
+    // that takes longer than any of these should fails instead.
     evaluate(fn, ...args) {
-        return this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+        let timer;
+        return Promise.race([
+            this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+            new Promise((_, reject) => {
+                timer = setTimeout(() => reject(new Error('the browser stopped answering')),
+                    WAIT_MS);
+            }),
+        ]).finally(() => clearTimeout(timer));
     }
 
     async runScript(source) {
@@ -238,7 +303,11 @@ class SeleniumPage {
     }
 
     async waitFor(fn, ...args) {
+        const deadline = Date.now() + WAIT_MS;
         while (!(await this.evaluate(fn, ...args))) {
+            if (Date.now() > deadline) {
+                throw new Error(`waited ${WAIT_MS} ms for the page in vain`);
+            }
             await new Promise((resolve) => setTimeout(resolve, 50));
         }
     }
@@ -253,6 +322,11 @@ class SeleniumPage {
 
     async pressTab() {
         await this.driver.actions().sendKeys(Key.TAB).perform();
+    }
+
+    async pressKey(name) {
+        const keys = { Enter: Key.ENTER, Space: Key.SPACE, Tab: Key.TAB };
+        await this.driver.actions().sendKeys(keys[name]).perform();
     }
 
     async screenshot(path) {
@@ -274,11 +348,15 @@ async function freePort() {
 
 // WebKitWebDriver starts one MiniBrowser per session, so each page is a
 // session of its own. It runs under xvfb-run: WebKitGTK needs a display.
-async function launchWebKit({ dark }) {
+async function launchWebKit({ dark, lang }) {
     const port = await freePort();
     const env = { ...process.env };
     if (dark) {
         env.GTK_THEME = 'Adwaita:dark';
+    }
+    if (lang) {
+        env.LANGUAGE = lang;
+        env.LANG = lang === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8';
     }
     const driverProcess = spawn(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
         [`--port=${port}`], { stdio: 'ignore', env });
@@ -313,16 +391,18 @@ async function launchWebKit({ dark }) {
 }
 
 // Chromium as root refuses to start with its sandbox.
-export async function launchBrowser(engine, { dark = false } = {}) {
+// With lang, the browser prefers that language for pages.
+export async function launchBrowser(engine, { dark = false, lang = 'en' } = {}) {
     if (engine === 'webkit') {
-        return launchWebKit({ dark });
+        return launchWebKit({ dark, lang });
     }
     const browser = engine === 'chromium'
         ? await puppeteer.launch({
             browser: 'chrome',
             executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
             headless: true,
-            args: [...chromiumArgs, ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+            args: [...chromiumArgs, `--lang=${lang}`, `--accept-lang=${lang}`,
+                ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
         })
         : await puppeteer.launch({
             browser: 'firefox',
@@ -330,6 +410,7 @@ export async function launchBrowser(engine, { dark = false } = {}) {
             headless: true,
             extraPrefsFirefox: {
                 ...firefoxPrefs,
+                'intl.accept_languages': lang,
                 // 0 asks pages for the dark scheme, 1 for the light one.
                 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1,
             },

@@ -1,25 +1,30 @@
 // Figures for the page; prints them, checks nothing.
 // - the size of the site and of what it inlines;
-// - in each engine, the time from choosing an image to its finished result
-//   (the median of fresh page loads), for the sample and the B+A image;
-// - during the hostile image's run: the main thread's longest stall (a 10 ms
-//   timer's largest gap), a script call's and a click's answer, and the time
+// - in each engine, served and from file://, the time from choosing images to
+//   their finished results (the median of fresh page loads) for one image,
+//   twenty images and the sparse chain, beside the command line's time for
+//   the same, and the page's fixed start-up (an empty file);
+// - during a crafted run: a script call's and a click's answer, and the time
 //   from Cancel to the cancelled result;
-// - the memory of the whole browser (the proportional set size of all its
-//   processes) after cutting the B+A image, and after cutting a 1.5 GB file
-//   that is that image followed by zeros, with both times.
+// - the 1.5 GB file (the B+A image followed by zeros): the time to its result
+//   and the whole browser's peak memory (the proportional set size of all its
+//   processes, sampled every 250 ms) during a second run, and after it;
+// - screenshots of a collection, in English and Japanese, light and dark,
+//   written to docs/ (with --screenshots).
 //
-//   node web/tests/measure.mjs            (WebKit needs a display: xvfb-run)
+//   node web/tests/measure.mjs [--screenshots | --screenshots-only]
+//   (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, statSync, truncateSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { buildWeb, engines, imageFiles, launchBrowser, median, sampleImage, serveSite,
-    siteDir } from './harness.mjs';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { benchImage, buildWeb, engines, imageCases, imageFiles, launchBrowser, median,
+    nativeTool, pageFile, sampleImage, serveSite, siteDir } from './harness.mjs';
 
 const RUNS = 5;
 const web = fileURLToPath(new URL('..', import.meta.url));
-const mkimage64 = join(web, '..', 'build', 'bench', 'mkimage64');
+const docs = join(web, '..', 'docs');
 
 const size = (path) => statSync(path).size;
 const zipLibrary = join(web, 'node_modules', 'fflate', 'umd', 'index.js');
@@ -27,27 +32,21 @@ const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB (${bytes.toLocaleString
 const mib = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MiB`;
 const ms = (time) => `${time.toFixed(0)} ms`;
 
-// The tool's script carries the wasm as a base64 data: URL, the longest of
-// the strings that begin like one (the loader also holds the bare prefix).
-const tool = readFileSync(join(buildWeb, 'd88cut.js'), 'latin1');
-const dataUrls = tool.matchAll(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]*)/g);
-const wasmBase64 = Array.from(dataUrls, (match) => match[1])
-    .reduce((longest, text) => (text.length > longest.length ? text : longest), '');
-const wasmBytes = Buffer.from(wasmBase64, 'base64').length;
+const wasmBytes = size(join(buildWeb, 'd88cut.wasm'));
 const siteBytes = readdirSync(siteDir).reduce((sum, file) => sum + size(join(siteDir, file)), 0);
 
 console.log('sizes');
 console.log(`  the .wasm                       ${kib(wasmBytes)}`);
-console.log(`  the .wasm as base64             ${kib(wasmBase64.length)}`);
-console.log(`  the tool's loader, without it   ${kib(tool.length - wasmBase64.length)}`);
+console.log(`  the tool's loader               ${kib(size(join(buildWeb, 'd88cut.js')))}`);
 console.log(`  the zip library (fflate)        ${kib(size(zipLibrary))}`);
 console.log(`  the worker's glue (worker.js)   ${kib(size(join(web, 'worker.js')))}`);
 console.log(`  the page's glue (app.mjs)       ${kib(size(join(web, 'app.mjs')))}`);
 console.log(`  the style (style.css)           ${kib(size(join(web, 'style.css')))}`);
-console.log(`  the site folder (index.html)    ${kib(siteBytes)}`);
+console.log(`  the site folder                 ${kib(siteBytes)}`);
 
-// Installed after load: notes when the file was chosen and when its result
-// was done, and how long the main thread went without running a 10 ms timer.
+// Installed after load: notes when the files were chosen and when all the
+// results were done, and how long the main thread went without running a
+// 10 ms timer.
 function recordTimes() {
     window.stalls = [];
     let last = performance.now();
@@ -66,7 +65,9 @@ function recordTimes() {
         }
     }, true);
     new MutationObserver(() => {
-        if (document.querySelector('[aria-busy="false"]') && window.doneAt === undefined) {
+        const results = document.querySelectorAll('#results > li');
+        if (results.length > 0 && window.doneAt === undefined
+            && Array.from(results).every((li) => li.getAttribute('aria-busy') === 'false')) {
             window.doneAt = performance.now();
             window.longestStall = Math.max(...window.stalls);
         }
@@ -75,18 +76,40 @@ function recordTimes() {
 
 const done = () => window.doneAt !== undefined;
 
-async function timeToResult(browser, url, path) {
+async function timeToResults(browser, url, paths, watch = null) {
     const page = await browser.newPage();
     try {
         await page.goto(url);
         await page.evaluate(recordTimes);
-        await page.setFiles('#images', [path]);
+        const loaded = watch?.();
+        await page.setFiles('#images', paths);
         await page.waitFor(done);
-        return await page.evaluate(() => ({ time: window.doneAt - window.chosenAt,
+        const times = await page.evaluate(() => ({ time: window.doneAt - window.chosenAt,
             stall: window.longestStall }));
+        if (watch) {
+            await new Promise((resolve) => setTimeout(resolve, 500));
+            times.after = watch();
+            times.loaded = loaded;
+        }
+        return times;
     } finally {
         await page.close();
     }
+}
+
+// The command line on the same files, one after another, from an empty folder.
+function nativeTime(paths) {
+    const times = [];
+    for (let run = 0; run < RUNS; ++run) {
+        const dir = mkdtempSync(join(tmpdir(), 'd88cut-measure-'));
+        const start = performance.now();
+        for (const path of paths) {
+            spawnSync(nativeTool, [path], { cwd: dir, stdio: 'ignore' });
+        }
+        times.push(performance.now() - start);
+        rmSync(dir, { recursive: true, force: true });
+    }
+    return median(times);
 }
 
 // A long crafted run: while it runs, a script call and a click are answered;
@@ -96,11 +119,6 @@ async function hostileRun(browser, url, path) {
     try {
         await page.goto(url);
         await page.evaluate(recordTimes);
-        // The click's input delay: from the event's creation to its handler.
-        await page.evaluate(() => document.querySelector('h1').addEventListener('click',
-            (event) => {
-                window.clickDelay = performance.now() - event.timeStamp;
-            }));
         await page.setFiles('#images', [path]);
         await page.waitFor(() => document.querySelector('#results pre')?.textContent.length > 0);
         let asked = performance.now();
@@ -110,17 +128,14 @@ async function hostileRun(browser, url, path) {
         await page.click('h1');
         const click = performance.now() - asked;
         const busy = await page.evaluate(() =>
-            document.querySelector('#results section').getAttribute('aria-busy') === 'true');
-        // A run that ended before this point leaves nothing to cancel.
+            document.querySelector('#results > li').getAttribute('aria-busy') === 'true');
         let cancel = null;
         if (busy) {
             await page.click('#results .cancel');
             await page.waitFor(done);
             cancel = await page.evaluate(() => window.doneAt - window.cancelledAt);
         }
-        const { stall, delay } = await page.evaluate(() => ({ stall: window.longestStall,
-            delay: window.clickDelay }));
-        return { script, click, delay, busy, cancel, stall };
+        return { script, click, busy, cancel };
     } finally {
         await page.close();
     }
@@ -143,80 +158,142 @@ function treePss(pid) {
     return total;
 }
 
-async function memoryAfter(engine, url, path) {
+// The time to the 1.5 GB file's result, and the browser's memory before, at
+// its peak during a second run, and after it. Reading a process's memory map
+// stalls it, so the timed run is not sampled.
+async function memoryRun(engine, url, path) {
     const browser = await launchBrowser(engine);
     try {
-        const { time } = await timeToResult(browser, url, path);
-        // The result stays on the page while the memory is read.
-        const page = await browser.newPage();
-        await page.goto(url);
-        await page.setFiles('#images', [path]);
-        await page.waitFor(() => document.querySelector('[aria-busy="false"]') !== null);
-        await new Promise((resolve) => setTimeout(resolve, 500));
-        return { time, pss: treePss(browser.pid) };
+        // A first page, so that the browser's own start is not counted.
+        await timeToResults(browser, url, [sample.paths[0]]);
+        const { time } = await timeToResults(browser, url, [path]);
+        let peak = 0;
+        const sampler = setInterval(() => {
+            peak = Math.max(peak, treePss(browser.pid));
+        }, 250);
+        // Before is the page loaded, no file chosen yet.
+        const run = await timeToResults(browser, url, [path], () => treePss(browser.pid));
+        clearInterval(sampler);
+        return { time, before: run.loaded, peak: Math.max(peak, run.after), after: run.after };
     } finally {
         await browser.close();
     }
 }
 
-function mkimage(kind, name) {
-    const files = imageFiles([{ name, bytes: Buffer.alloc(0) }]);
-    const made = spawnSync(mkimage64, [kind, files.paths[0]]);
-    if (made.status !== 0) {
-        throw new Error(`mkimage64 ${kind} failed: ${made.stderr}`);
-    }
-    return files;
-}
-
 const sample = imageFiles([{ name: 'sample.d88', bytes: sampleImage() }]);
-const ba = mkimage('--ba', 'ba.d88');
-const hostile = mkimage('--hostile', 'hostile.d88');
-// The slowest crafted image: each of its tracks walks tens of thousands of
-// records of its own, long enough a run to click and cancel in.
-const ownStarts = mkimage('--own-starts', 'own-starts.d88');
+const empty = imageFiles([{ name: 'empty.d88', bytes: Buffer.alloc(0) }]);
+const twenty = imageFiles(imageCases().slice(0, 9).concat(Array.from({ length: 11 },
+    (_, i) => ({ name: `copy ${i}.d88`, bytes: sampleImage() }))).slice(0, 20));
+const sparse = imageFiles([{ name: 'sparse.d88', bytes: benchImage('--sparse') }]);
+const ownStarts = imageFiles([{ name: 'own-starts.d88', bytes: benchImage('--own-starts') }]);
 // The B+A image, then zeros to 1.5 GB: sparse, so it costs no disk.
-const large = imageFiles([{ name: 'large.d88', bytes: readFileSync(ba.paths[0]) }]);
+const large = imageFiles([{ name: 'large.d88', bytes: benchImage('--ba') }]);
 truncateSync(large.paths[0], 1536 * 1024 * 1024);
 const server = await serveSite();
-try {
+const places = { served: server.url, 'file://': pathToFileURL(pageFile).href };
+
+async function figures() {
+    const reference = {
+        'one image': nativeTime(sample.paths),
+        'twenty images': nativeTime(twenty.paths),
+        'sparse chain': nativeTime(sparse.paths),
+        '1.5 GB file': nativeTime(large.paths),
+    };
+    console.log(`the command line, ${RUNS} runs, median: ${Object.entries(reference)
+        .map(([name, time]) => `${name} ${ms(time)}`).join(', ')}`);
     for (const engine of engines) {
         const browser = await launchBrowser(engine);
         try {
-            console.log(`${engine}: choosing an image to its finished result, `
-                + `${RUNS} fresh page loads, median (longest main-thread stall)`);
-            for (const [name, files] of [['sample', sample], ['B+A', ba]]) {
-                const runs = [];
-                for (let run = 0; run < RUNS; ++run) {
-                    runs.push(await timeToResult(browser, server.url, files.paths[0]));
-                }
-                console.log(`  ${name.padEnd(8)} ${ms(median(runs.map((r) => r.time)))} `
-                    + `(${ms(Math.max(...runs.map((r) => r.stall)))})`);
-            }
-            const run = await timeToResult(browser, server.url, hostile.paths[0]);
-            console.log(`  hostile  ${ms(run.time)} (${ms(run.stall)}), one run`);
-            const during = await hostileRun(browser, server.url, ownStarts.paths[0]);
-            console.log(`  during a crafted run (own starts): a script call answered in ${ms(during.script)},`
-                + ` a click in ${ms(during.click)} (driver round trips included; the click's `
-                + `input delay in the page ${ms(during.delay)}; run still `
-                + `busy: ${during.busy}); Cancel to the cancelled result `
-                + `${during.cancel === null ? 'not tried' : ms(during.cancel)}; `
-                + `longest stall ${ms(during.stall)}`);
+            await engineTimes(engine, browser, reference);
+        } catch (error) {
+            console.log(`${engine}: not measured further: ${error.message}`);
         } finally {
-            await browser.close();
+            await browser.close().catch(() => {});
         }
     }
     for (const engine of engines) {
-        const small = await memoryAfter(engine, server.url, ba.paths[0]);
-        const big = await memoryAfter(engine, server.url, large.paths[0]);
-        console.log(`${engine}: the whole browser's memory (PSS) after the result, fresh browser`);
-        console.log(`  B+A image (${kib(size(ba.paths[0]))})  ${mib(small.pss)}, `
-            + `result in ${ms(small.time)}`);
-        console.log(`  B+A then zeros (${mib(size(large.paths[0]))})  ${mib(big.pss)}, `
-            + `result in ${ms(big.time)}`);
+        for (const [place, url] of Object.entries(places)) {
+            try {
+                const run = await memoryRun(engine, url, large.paths[0]);
+                console.log(`${engine}, ${place}: the 1.5 GB file in ${ms(run.time)} (command line `
+                    + `${ms(reference['1.5 GB file'])}); the browser's memory (PSS) `
+                    + `${mib(run.before)} before, ${mib(run.peak)} at the peak, `
+                    + `${mib(run.after)} after`);
+            } catch (error) {
+                console.log(`${engine}, ${place}: the 1.5 GB file not measured: ${error.message}`);
+            }
+        }
+    }
+}
+
+// A browser that goes away mid-run (it happens to WebKitGTK under load)
+// costs its engine's figures, not the others'.
+async function engineTimes(engine, browser, reference) {
+    for (const [place, url] of Object.entries(places)) {
+        console.log(`${engine}, ${place}: choosing to finished results, ${RUNS} fresh page `
+            + 'loads, median (longest main-thread stall); the command line beside it');
+        const startup = [];
+        for (let run = 0; run < RUNS; ++run) {
+            startup.push((await timeToResults(browser, url, empty.paths)).time);
+        }
+        console.log(`  start-up (an empty file)  ${ms(median(startup))}`);
+        for (const [name, files] of [['one image', sample], ['twenty images', twenty],
+            ['sparse chain', sparse]]) {
+            const runs = [];
+            for (let run = 0; run < RUNS; ++run) {
+                runs.push(await timeToResults(browser, url, files.paths));
+            }
+            console.log(`  ${name.padEnd(24)} ${ms(median(runs.map((r) => r.time)))} `
+                + `(${ms(Math.max(...runs.map((r) => r.stall)))}); `
+                + `command line ${ms(reference[name])}`);
+        }
+    }
+    const during = await hostileRun(browser, server.url, ownStarts.paths[0]);
+    console.log(`  during a crafted run (own starts): a script call answered in `
+        + `${ms(during.script)}, a click in ${ms(during.click)} (driver round trips `
+        + `included; run still busy: ${during.busy}); Cancel to the cancelled result `
+        + `${during.cancel === null ? 'not tried' : ms(during.cancel)}`);
+}
+
+try {
+    if (!process.argv.includes('--screenshots-only')) {
+        await figures();
+    }
+    if (process.argv.some((arg) => arg.startsWith('--screenshots'))) {
+        await screenshots();
     }
 } finally {
     await server.close();
-    for (const files of [sample, ba, hostile, large]) {
+    for (const files of [sample, empty, twenty, sparse, ownStarts, large]) {
         files.remove();
+    }
+}
+
+// The collection view as the README shows it: twenty images, one line each.
+async function screenshots() {
+    for (const dark of [false, true]) {
+        const browser = await launchBrowser('chromium', { dark });
+        try {
+            for (const lang of ['en', 'ja']) {
+                const page = await browser.newPage({ width: 860, height: 1040 });
+                await page.goto(server.url);
+                if (await page.evaluate(() => document.documentElement.lang) !== lang) {
+                    await page.click('#language');
+                }
+                await page.setFiles('#images', twenty.paths);
+                await page.waitFor(() => Array.from(document.querySelectorAll('#results > li'))
+                    .every((li) => li.getAttribute('aria-busy') === 'false'));
+                await page.evaluate(() => {
+                    document.activeElement.blur();
+                    window.scrollTo(0, document.getElementById('announce').offsetTop - 16);
+                });
+                const path = join(docs, `web-collection-${lang}-${dark ? 'dark' : 'light'}.png`);
+                await page.page.screenshot({ path, fullPage: false });
+                console.log(`screenshot: ${path.slice(path.lastIndexOf('docs/'))}`);
+                await page.close();
+            }
+        } finally {
+            await browser.close();
+        }
     }
 }

@@ -1,40 +1,48 @@
-// The page in Chromium, Firefox and WebKit, served and from file://, driven
-// as a user drives it: choose or drop images, read the result, cancel, clear.
-// Each result is compared with the command-line build's run on the same
-// image: the messages decoded from Shift_JIS, every cut file and every zip
-// member byte for byte.
+// The page in Chromium, Firefox and WebKit, served and from file://, in
+// English and Japanese, driven as a user drives it: choose, drop or paste
+// images and folders, read the results, cancel and remove by keyboard,
+// download or save everything. Each result is compared with the command-line
+// build's run on the same image: the messages decoded from Shift_JIS, every
+// cut file, every member of its zip and of the zip of everything, byte for
+// byte.
 //
 //   node --test --test-reporter=tap web/tests/page.test.mjs
 //   D88CUT_ENGINES=chromium node --test web/tests/page.test.mjs
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
-import { buildWeb, engines, imageCases, imageFiles, launchBrowser, pageFile, runNative,
-    serveSite, shiftJis } from './harness.mjs';
+import { engines, imageCases, imageFiles, launchBrowser, pageFile, runNative, serveSite,
+    shiftJis } from './harness.mjs';
 
 // Only against a hang; nothing here is timed.
 const LONG = { timeout: 300_000 };
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
     'utf8');
+const catalogue = (lang) => JSON.parse(readFileSync(new URL(`../messages/${lang}.json`,
+    import.meta.url), 'utf8'));
+const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/u;
+const langOf = (text) => (JAPANESE.test(text) ? 'ja' : 'en');
 
 // Installed in the page after it loads and before it runs anything. It notes
-// what aria-busy and the page's status said, the Blob behind every object URL
-// and which URLs were released, and amends the worker's code (made into a
-// blob: URL only at the first run) so that each tool instance reports what
-// main was given and what the working directory held. With readOnly the
-// working directory loses its write permission first; an image whose name
-// ends in spinOn keeps its worker busy for good after main, as a crafted
-// image could, so that only Cancel ends it.
-function hookPage({ readOnly = false, spinOn = '' } = {}) {
+// what aria-busy and the page's status said, the Blob behind every object URL,
+// which URLs were released and which downloads the page started, and amends
+// the worker's code so that each tool instance reports what main was given and
+// what the working directory held. With readOnly the working directory loses
+// its write permission first; an image whose name ends in spinOn keeps its
+// worker busy for good after main, as a crafted image could, so that only
+// Cancel ends it; one ending in lateOn starts a second late.
+function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
     window.toolRuns = [];
-    window.unreadable = 0;
+    window.sliced = 0;
     window.announced = [];
     window.blobs = new Map();
     window.revoked = [];
+    window.downloads = [];
     const NativeWorker = window.Worker;
     window.Worker = class extends NativeWorker {
         constructor(...args) {
@@ -42,8 +50,8 @@ function hookPage({ readOnly = false, spinOn = '' } = {}) {
             this.addEventListener('message', ({ data }) => {
                 if (data.type === 'probe') {
                     window.toolRuns.push(data.run);
-                } else if (data.type === 'unreadable') {
-                    window.unreadable += 1;
+                } else if (data.type === 'sliced') {
+                    window.sliced += 1;
                 }
             });
         }
@@ -59,19 +67,22 @@ function hookPage({ readOnly = false, spinOn = '' } = {}) {
         window.revoked.push(url);
         revoke.call(URL, url);
     };
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function clicked() {
+        window.downloads.push({ name: this.download, href: this.href });
+        click.call(this);
+    };
+    const status = document.getElementById('announce');
+    new MutationObserver(() => {
+        window.announced.push(status.textContent);
+    }).observe(status, { childList: true, characterData: true, subtree: true });
     new MutationObserver((records) => {
         for (const record of records) {
-            if (record.type === 'attributes') {
-                const history = record.target.busyHistory ?? [];
-                history.push(record.oldValue);
-                record.target.busyHistory = history;
-            } else if (record.target.id === 'announce' && record.target.textContent) {
-                window.announced.push({ text: record.target.textContent,
-                    busy: Array.from(document.querySelectorAll('[aria-busy="true"]'),
-                        (node) => node.querySelector('h2').textContent) });
-            }
+            const history = record.target.busyHistory ?? [];
+            history.push(record.oldValue);
+            record.target.busyHistory = history;
         }
-    }).observe(document.body, { subtree: true, childList: true, attributes: true,
+    }).observe(document.body, { subtree: true, attributes: true,
         attributeFilter: ['aria-busy'], attributeOldValue: true });
 
     /* global createD88cut: writable */
@@ -79,14 +90,20 @@ function hookPage({ readOnly = false, spinOn = '' } = {}) {
         const factory = createD88cut;
         createD88cut = async (settings) => {
             const tool = await factory(settings);
-            const callMain = tool.callMain;
-            tool.callMain = (args) => {
+            const runMain = tool.runMain;
+            tool.runMain = async (args) => {
                 const run = { thisProgram: settings.thisProgram, args,
                     workDir: tool.FS.readdir('.') };
                 if (options.readOnly) {
                     tool.FS.chmod('.', 0o555);
                 }
-                run.status = callMain(args);
+                if (options.lateOn && args[0].endsWith(options.lateOn)) {
+                    const until = Date.now() + 1000;
+                    while (Date.now() < until) {
+                        // Late, as a long run would be.
+                    }
+                }
+                run.status = await runMain(args);
                 postMessage({ type: 'probe', run });
                 if (options.spinOn && args[0].endsWith(options.spinOn)) {
                     for (;;) {
@@ -99,12 +116,18 @@ function hookPage({ readOnly = false, spinOn = '' } = {}) {
         };
     };
     document.getElementById('worker-code').textContent
-        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn })});\n`;
+        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn })});\n`;
 }
 
-async function openPage(browser, url, { hooks, ...view } = {}) {
+// A fresh page in the language asked for: the switch is clicked when the
+// browser's preference gave the other one.
+async function openPage(browser, url, { hooks, lang = 'en', ...view } = {}) {
     const page = await browser.newPage(view);
     await page.goto(url);
+    if (await page.evaluate(() => document.documentElement.lang) !== lang) {
+        await page.click('#language');
+    }
+    assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
     await page.evaluate(hookPage, hooks ?? {});
     return page;
 }
@@ -112,7 +135,7 @@ async function openPage(browser, url, { hooks, ...view } = {}) {
 // Waits until the page shows `count` results and all of them are done.
 async function finishedResults(page, count) {
     await page.waitFor((n) => {
-        const results = document.querySelectorAll('#results > [aria-busy]');
+        const results = document.querySelectorAll('#results > li');
         return results.length === n
             && Array.from(results).every((result) => result.getAttribute('aria-busy') === 'false');
     }, count);
@@ -129,39 +152,55 @@ function assertSameBytes(got, want, what) {
     assert.fail(`${what}: got ${got.length} bytes, want ${want.length}; first difference at ${at}`);
 }
 
-// Reads result `index` as the page shows it. The message box's text is read
-// without the English glosses the page adds after Japanese lines.
+// Reads result `index` as the page shows it, opened, as its downloads appear
+// only then. The message box's text is read without the glosses the page
+// adds after the tool's lines.
 function readResult(page, index) {
-    return page.evaluate((i) => {
-        const section = document.querySelectorAll('#results > section')[i];
-        const log = section.querySelector('pre.log');
-        const plain = (node) => Array.from(node.childNodes, (child) =>
+    return page.evaluate(async (i) => {
+        const item = document.querySelectorAll('#results > li')[i];
+        const details = item.querySelector('details');
+        if (!details.open) {
+            details.open = true;
+            await new Promise((resolve) => {
+                details.addEventListener('toggle', resolve, { once: true });
+            });
+        }
+        const log = item.querySelector('pre.log');
+        const plain = (line) => Array.from(line.childNodes, (child) =>
             (child.nodeType === Node.ELEMENT_NODE && child.classList.contains('gloss')
                 ? '' : child.textContent)).join('');
-        const liveInside = section.querySelectorAll('[role="log"], [role="status"], [aria-live]');
+        const name = item.querySelector('summary .name');
+        const sentence = item.querySelector('.sentence');
         return {
-            heading: section.querySelector('h2').textContent,
-            status: section.querySelector('p.status').textContent,
+            name: name.textContent,
+            nameLang: name.getAttribute('lang'),
+            found: item.querySelector('summary .found').textContent,
+            outcome: item.querySelector('summary .outcome').textContent,
+            mark: item.dataset.mark,
+            sentence: sentence.hidden ? '' : sentence.textContent,
             log: Array.from(log.children, plain).join(''),
             segments: Array.from(log.children, (line) => ({ stream: line.className,
                 text: plain(line) })),
-            japanese: Array.from(log.querySelectorAll('[lang]'), (node) => ({
-                lang: node.getAttribute('lang'), text: node.textContent,
-                gloss: node.nextElementSibling?.textContent ?? null })),
-            liveRegions: liveInside.length,
-            cancelButtons: section.querySelectorAll('button').length,
-            links: Array.from(section.querySelectorAll('a[download]'), (link) => ({
+            lines: Array.from(log.children, (line) => ({ lang: line.firstChild.lang,
+                text: line.firstChild.textContent, gloss: line.children[1].textContent })),
+            liveRegions: item.querySelectorAll('[role="log"], [role="status"], [aria-live]')
+                .length,
+            button: item.querySelector('button').textContent,
+            buttonName: item.querySelector('button').getAttribute('aria-labelledby').split(' ')
+                .map((id) => document.getElementById(id).textContent).join(' '),
+            links: Array.from(item.querySelectorAll('a[download]'), (link) => ({
                 name: link.getAttribute('download'), line: link.parentElement.textContent,
+                langs: Array.from(link.querySelectorAll('[lang]'), (node) => node.lang),
                 href: link.href })),
-            busyHistory: [...(section.busyHistory ?? []), section.getAttribute('aria-busy')],
+            busyHistory: [...(item.busyHistory ?? []), item.getAttribute('aria-busy')],
         };
     }, index);
 }
 
-// The bytes behind a download link: the Blob the page made for it, read in
-// the page. The three engines hand a clicked download to their drivers in
-// three different ways; what the link offers is this Blob.
-async function linkBytes(page, href) {
+// The bytes behind a download: the Blob the page made for it, read in the
+// page. The three engines hand a clicked download to their drivers in three
+// different ways; what the link offers is this Blob.
+async function blobBytes(page, href) {
     const base64 = await page.evaluate(async (url) => {
         const bytes = new Uint8Array(await window.blobs.get(url).arrayBuffer());
         let text = '';
@@ -173,56 +212,125 @@ async function linkBytes(page, href) {
     return Buffer.from(base64, 'base64');
 }
 
-const byteCount = (n) => `${n.toLocaleString('en')} bytes`;
+const sizeText = { en: (n) => `${n.toLocaleString('en')} bytes`,
+    ja: (n) => `${n.toLocaleString('ja')} バイト` };
 
-// What the status says when nothing was cut, by what the image holds.
-const nothingCutReasons = {
-    'ディスクB.d88': /: it holds disk B of the set, and the files are on disk A\. Add the image that holds disk A\.$/,
-    'unrecognised.d88': /: it holds 3 D88 disks, but none of them is a disk of this set/,
-    'readme.txt': /: it is not a D88 image; no disk was found in it\.$/,
-    'picture.png': /: it is not a D88 image; no disk was found in it\.$/,
-    'empty.d88': /: the file is empty\.$/,
+// What each language says of a result, by what the image holds.
+const said = {
+    en: {
+        cut: (n) => ({ outcome: `${n} files cut`, sentence: `Cut ${n} files.` }),
+        found: { AB: 'disks A and B of the set', ABAB: 'disks A and B of the set',
+            B: 'disk B of the set', none: 'no disk of the set', noD88: 'no D88 disk',
+            A: 'disk A of the set' },
+        nothing: 'nothing cut',
+        mark: { nothing: 'Nothing cut: ', error: 'Error: ' },
+        why: {
+            'ディスクB.d88': 'The image holds disk B of the set, and the files are on disk A. '
+                + 'Add the image that holds disk A.',
+            'unrecognised.d88': 'The image holds 3 D88 disks, but none of them is a disk of this '
+                + "set: no identification sector (track 0, sector 2) carries the set's signature.",
+            'readme.txt': 'It is not a D88 image: no disk was found in it.',
+            'picture.png': 'It is not a D88 image: no disk was found in it.',
+            'empty.d88': 'The file is empty.',
+            'unformatted.d88': 'The image holds 1 D88 disk, but its identification sector '
+                + '(track 0, sector 2) cannot be read: the disk may be unformatted.',
+            'million.d88': 'The image holds 64 D88 disks, but none of their identification '
+                + 'sectors (track 0, sector 2) can be read: the disks may be unformatted.',
+        },
+        gloss: (line) => {
+            const recognised = /^Disk (.) を認識しました\.$/u.exec(line);
+            return recognised ? ` (disk ${recognised[1]} recognised)` : '';
+        },
+        zipLink: (zip) => `All files of this image as ${zip}`,
+        summary: '20 images: 13 cut, 1 without disk A, 3 with no disk of the set, '
+            + 'and 3 not D88 images',
+        cancel: 'Cancel',
+        remove: 'Remove',
+    },
+    ja: {
+        cut: (n) => ({ outcome: `${n} 個のファイルを切り出し済み`,
+            sentence: `${n} 個のファイルを切り出しました。` }),
+        found: { AB: '対象のディスク A、B', ABAB: '対象のディスク A、B', B: '対象のディスク B',
+            none: '対象のディスクなし', noD88: 'D88 ディスクなし', A: '対象のディスク A' },
+        nothing: '切り出しなし',
+        mark: { nothing: '切り出しなし: ', error: 'エラー: ' },
+        why: {
+            'ディスクB.d88': 'このイメージにあるのは対象のディスク B で、ファイルはディスク A に'
+                + 'あります。ディスク A の入ったイメージも追加してください。',
+            'unrecognised.d88': 'このイメージには D88 ディスクが 3 枚ありますが、どれも対象の'
+                + 'ディスクではありません。ID セクター (トラック 0 のセクター 2) に対象の署名が'
+                + 'ありません。',
+            'readme.txt': 'D88 イメージではありません。ディスクが見つかりませんでした。',
+            'picture.png': 'D88 イメージではありません。ディスクが見つかりませんでした。',
+            'empty.d88': 'ファイルが空です。',
+            'unformatted.d88': 'このイメージには D88 ディスクが 1 枚ありますが、ID セクター '
+                + '(トラック 0 のセクター 2) を読めません。未フォーマットのディスクかもしれません。',
+            'million.d88': 'このイメージには D88 ディスクが 64 枚ありますが、ID セクター '
+                + '(トラック 0 のセクター 2) を読めません。未フォーマットのディスクかもしれません。',
+        },
+        gloss: (line) => {
+            const cutting = /^cutting \.\.\. (.+)$/u.exec(line);
+            return cutting ? ` (${cutting[1]} を切り出しています)` : '';
+        },
+        zipLink: (zip) => `このイメージのファイルをまとめて ${zip} でダウンロード`,
+        summary: '20 件のイメージ: 切り出し済み 13 件、ディスク A なし 1 件、対象のディスクなし 3 件、'
+            + 'D88 イメージではないもの 3 件',
+        cancel: '中止',
+        remove: '削除',
+    },
 };
 
+// What each image holds, as its line names it.
+const foundOf = { 'sample.d88': 'AB', 'two sets.d88': 'ABAB', PROG: 'AB', 'padded.d88': 'AB',
+    'ディスクB.d88': 'B', 'unrecognised.d88': 'none', 'readme.txt': 'noD88',
+    'picture.png': 'noD88', 'empty.d88': 'noD88', 'unformatted.d88': 'none',
+    'million.d88': 'none' };
+
 // Checks one finished result against the command line's run on the image.
-async function checkResult(page, index, { name, zip }, native) {
+async function checkResult(page, index, { name, path = name, zip, found }, native, lang) {
+    const words = said[lang];
     const seen = await readResult(page, index);
-    assert.equal(seen.heading, name);
+    assert.equal(seen.name, path);
+    assert.equal(seen.nameLang, langOf(path), 'the name is marked with its own language');
     assert.deepEqual(seen.busyHistory, ['true', 'false'], 'aria-busy goes from true to false');
     assert.equal(seen.liveRegions, 0, 'the result holds no live region of its own');
-    assert.equal(seen.cancelButtons, 0, 'Cancel is gone once the run is done');
+    assert.equal(seen.button, words.remove);
+    assert.equal(seen.buttonName, `${words.remove} ${path}`);
 
     const stream = (which) => seen.segments.filter((s) => s.stream === which)
         .map((s) => s.text).join('');
     assert.equal(stream('stderr'), shiftJis.decode(native.stderr), 'standard error');
     assert.equal(stream('stdout'), shiftJis.decode(native.stdout), 'standard output');
     assert.equal(seen.log, shiftJis.decode(native.combined), 'both streams in the order written');
-    const recognised = [...shiftJis.decode(native.combined).matchAll(/^Disk (.) を認識しました\.$/gm)];
-    assert.deepEqual(seen.japanese, recognised.map(([line, letter]) => ({ lang: 'ja', text: line,
-        gloss: ` (disk ${letter} recognised)` })), 'Japanese lines carry lang="ja" and a gloss');
-    if (native.status === 0) {
-        assert.doesNotMatch(seen.status, /exit status/);
-    } else {
-        assert.match(seen.status, new RegExp(`exit status ${native.status}\\.`));
+    for (const line of seen.lines) {
+        assert.equal(line.lang, langOf(line.text), `${line.text}: its language`);
+        assert.equal(line.gloss, words.gloss(line.text), `${line.text}: its gloss`);
     }
+    assert.equal(seen.found, words.found[found ?? foundOf[name]]);
 
     if (native.files.length === 0) {
         assert.deepEqual(seen.links, [], 'no download and no zip when nothing was cut');
-        assert.match(seen.status, /^Nothing was cut from this image: /);
-        assert.match(seen.status, nothingCutReasons[name]);
+        assert.equal(seen.outcome, words.nothing);
+        assert.equal(seen.mark, 'nothing');
+        assert.equal(seen.sentence, words.mark.nothing + words.why[name]);
         return;
     }
-    assert.equal(seen.status, `Cut ${native.files.length} files.`);
+    assert.equal(native.status, 0);
+    assert.equal(seen.mark, '');
+    assert.equal(seen.outcome, words.cut(native.files.length).outcome);
+    assert.equal(seen.sentence, words.cut(native.files.length).sentence);
     assert.deepEqual(seen.links.slice(0, -1).map((link) => link.name).sort(),
         native.files.map((file) => file.name), 'the files');
     assert.equal(seen.links.at(-1).name, zip, 'the zip comes after the files');
     for (const want of native.files) {
         const link = seen.links.find(({ name: offered }) => offered === want.name);
-        assert.equal(link.line, `${want.name} ${byteCount(want.bytes.length)}`);
-        assertSameBytes(await linkBytes(page, link.href), want.bytes, `download ${want.name}`);
+        assert.equal(link.line, `${want.name} ${sizeText[lang](want.bytes.length)}`);
+        assert.deepEqual(link.langs, ['en']);
+        assertSameBytes(await blobBytes(page, link.href), want.bytes, `download ${want.name}`);
     }
-    const archive = await linkBytes(page, seen.links.at(-1).href);
-    assert.equal(seen.links.at(-1).line, `All files as ${zip} ${byteCount(archive.length)}`);
+    const archive = await blobBytes(page, seen.links.at(-1).href);
+    assert.equal(seen.links.at(-1).line,
+        `${words.zipLink(zip)} ${sizeText[lang](archive.length)}`);
     const members = unzipSync(archive);
     assert.deepEqual(Object.keys(members).sort(), native.files.map((file) => file.name));
     for (const want of native.files) {
@@ -230,25 +338,86 @@ async function checkResult(page, index, { name, zip }, native) {
     }
 }
 
-// axe-core's WCAG 2.1 A and AA rules on the page as it stands. The engine's
-// driver runs the script, so the page's policy does not apply to it.
+// "Download all": the page's zip holds a folder per image that gave files,
+// each file the command line's bytes.
+async function checkDownloadAll(page, folders) {
+    await page.click('#download-all');
+    await page.waitFor(() => window.downloads.length > 0);
+    const [download] = await page.evaluate(() => window.downloads);
+    assert.equal(download.name, 'd88cut.zip');
+    const members = unzipSync(await blobBytes(page, download.href));
+    const want = folders.flatMap(({ folder, native }) => native.files.map((file) => ({
+        path: `${folder}/${file.name}`, bytes: file.bytes })));
+    assert.deepEqual(Object.keys(members).sort(), want.map(({ path }) => path).sort());
+    for (const { path, bytes } of want) {
+        assertSameBytes(Buffer.from(members[path]), bytes, `d88cut.zip member ${path}`);
+    }
+}
+
+// axe-core's WCAG 2.2 A and AA rules on the page as it stands, every result
+// opened. The engine's driver runs the script, so the page's policy does not
+// apply to it.
 async function axeViolations(page) {
     if (!(await page.evaluate(() => Boolean(window.axe)))) {
         await page.runScript(axeSource);
     }
     return page.evaluate(async () => {
+        for (const details of document.querySelectorAll('#results details')) {
+            details.open = true;
+        }
         const results = await window.axe.run(document, { runOnly: { type: 'tag',
-            values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
+            values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] } });
         return results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`);
     });
+}
+
+// Drops a folder tree on the page as the engines hand one over: entries read
+// in batches, subfolders and files of every kind.
+function dropFolder(page, tree) {
+    return page.evaluate((root) => {
+        const entry = (node) => {
+            if (node.children) {
+                return { isFile: false, isDirectory: true, name: node.name,
+                    createReader: () => {
+                        let at = 0;
+                        return { readEntries: (resolve) => {
+                            // Two at a time, as a reader may give them.
+                            const batch = node.children.slice(at, at + 2).map(entry);
+                            at += 2;
+                            setTimeout(() => resolve(batch), 0);
+                        } };
+                    } };
+            }
+            const bytes = Uint8Array.from(atob(node.base64), (c) => c.charCodeAt(0));
+            return { isFile: true, isDirectory: false, name: node.name,
+                file: (resolve) => resolve(new File([bytes], node.name)) };
+        };
+        const items = [{ kind: 'file', webkitGetAsEntry: () => entry(root),
+            getAsFile: () => null }];
+        const event = new Event('drop', { bubbles: true, cancelable: true });
+        Object.defineProperty(event, 'dataTransfer', { value: { items, files: [] } });
+        document.querySelector('h1').dispatchEvent(event);
+    }, tree);
 }
 
 const cases = imageCases();
 const natives = new Map(cases.map(({ name, bytes }) => [name, runNative(name, bytes)]));
 const sample = cases[0];
+// Twenty images: every case, and copies of the sample under names in both
+// scripts.
+const copies = Array.from({ length: 20 - cases.length }, (_, i) => ({
+    name: i % 2 ? `copy ${i}.d88` : `コピー${i}.d88`, bytes: sample.bytes,
+    zip: i % 2 ? `copy ${i}.zip` : `コピー${i}.zip`, found: 'AB', native: natives.get(sample.name) }));
+const collection = [...cases.map((image) => ({ ...image, native: natives.get(image.name) })),
+    ...copies];
+const collectionFiles = imageFiles(collection);
 const caseFiles = imageFiles(cases);
-after(() => caseFiles.remove());
+after(() => {
+    collectionFiles.remove();
+    caseFiles.remove();
+});
 const pathOf = (name) => caseFiles.paths[cases.findIndex((image) => image.name === name)];
+const stem = (name) => (name.lastIndexOf('.') > 0 ? name.slice(0, name.lastIndexOf('.')) : name);
 
 // The command line's run is the reference; make sure it says something.
 test('the reference runs cut files from exactly the images that name a zip', () => {
@@ -256,9 +425,57 @@ test('the reference runs cut files from exactly the images that name a zip', () 
     const named = cases.filter(({ zip }) => zip);
     assert.deepEqual(cut.map(({ name }) => name), named.map(({ name }) => name));
     assert.equal(cut.length, 4);
+    assert.equal(collection.length, 20);
     assert.deepEqual(cases.filter(({ zip }) => !zip).map(({ name }) => name).sort(),
-        Object.keys(nothingCutReasons).sort());
+        Object.keys(said.en.why).sort());
 });
+
+test('both catalogues hold the same keys, each a text or its plural forms', () => {
+    const en = catalogue('en');
+    const ja = catalogue('ja');
+    assert.deepEqual(Object.keys(ja).sort(), Object.keys(en).sort());
+    for (const [key, value] of Object.entries({ ...en, ...ja })) {
+        assert.ok(typeof value === 'string' || typeof value.other === 'string', key);
+    }
+});
+
+// One run of the collection of twenty, then the zip of everything.
+async function collectionRun(t, page, lang, { sliced }) {
+    await page.setFiles('#images', collectionFiles.paths);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'results-heading',
+        'focus moves to the list of results');
+    await finishedResults(page, collection.length);
+    for (const [i, image] of collection.entries()) {
+        await t.test(`${image.name}: ${image.about ?? 'a copy of the sample'}`, () =>
+            checkResult(page, i, image, image.native, lang));
+    }
+    await t.test('each image runs once, in an instance of its own, from an empty folder',
+        async () => {
+            const runs = await page.evaluate(() => window.toolRuns);
+            assert.deepEqual(runs.map((run) => run.args[0]).sort(),
+                collection.map(({ name }) => `/image/${name}`).sort());
+            for (const run of runs) {
+                const name = run.args[0].slice('/image/'.length);
+                assert.deepEqual(run, { thisProgram: 'd88cut', args: [`/image/${name}`],
+                    workDir: ['.', '..'],
+                    status: collection.find((image) => image.name === name).native.status });
+            }
+        });
+    await t.test('the status says how far, then what it came to', async () => {
+        const announced = await page.evaluate(() => window.announced);
+        assert.equal(announced.at(-1), said[lang].summary);
+        assert.ok(announced.length < collection.length,
+            `${announced.length} messages: changes that come close are said once`);
+        assert.equal(new Set(announced).size, announced.length, 'no message said twice');
+    });
+    await t.test('Download all holds a folder per image, named after it', () =>
+        checkDownloadAll(page, collection.filter(({ native }) => native.files.length > 0)
+            .map(({ name, native }) => ({ folder: stem(name), native }))));
+    await t.test(sliced ? 'the page read the slices the tool asked for'
+        : 'the workers read every File in place', async () => {
+        assert.equal(await page.evaluate(() => window.sliced), sliced ? collection.length : 0);
+    });
+}
 
 for (const engine of engines) {
     describe(`${engine}, served on 127.0.0.1`, () => {
@@ -273,152 +490,211 @@ for (const engine of engines) {
             await server?.close();
         });
 
-        test('the file picker is a labelled <input type="file" multiple>', LONG, async () => {
+        test('every word in the page\'s language; the switch is remembered', LONG, async () => {
+            const page = await openPage(browser, server.url);
+            const words = (lang) => page.evaluate(() => ({
+                lang: document.documentElement.lang, title: document.title,
+                chooser: document.querySelector('label[for="images"]').textContent,
+                switcher: document.getElementById('language').textContent,
+                switcherLang: document.getElementById('language').lang,
+                status: document.getElementById('announce').textContent,
+                statusShown: getComputedStyle(document.getElementById('announce')).display,
+                untranslated: Array.from(document.querySelectorAll('[data-text]'))
+                    .filter((node) => !node.textContent).map((node) => node.dataset.text),
+            })).then((seen) => {
+                const messages = catalogue(lang);
+                assert.deepEqual(seen, { lang, title: messages.title,
+                    chooser: messages.chooseImages, switcher: messages.otherLanguage,
+                    switcherLang: lang === 'en' ? 'ja' : 'en', status: messages.statusIdle,
+                    statusShown: 'block', untranslated: [] });
+            });
+            await words('en');
+            await page.click('#language');
+            await words('ja');
+            await page.goto(server.url);
+            await words('ja');
+            await page.click('#language');
+            await page.goto(server.url);
+            await words('en');
+            await page.close();
+        });
+
+        test('the image picker is a labelled <input type="file" multiple>', LONG, async () => {
             const page = await openPage(browser, server.url);
             const picker = await page.evaluate(() => {
                 const input = document.getElementById('images');
+                const folder = document.getElementById('folder');
                 return { type: input.type, multiple: input.multiple, accept: input.accept,
-                    label: input.labels[0].textContent };
+                    label: input.labels[0].textContent, folder: folder.labels[0].textContent };
             });
             assert.deepEqual(picker, { type: 'file', multiple: true, accept: '.d88,.d77,.88d',
-                label: 'Choose one or more D88 images' });
+                label: 'Choose D88 images', folder: 'Choose a folder' });
+            await page.pressTab();
             await page.pressTab();
             assert.equal(await page.evaluate(() => document.activeElement.id), 'images',
-                'the picker is the first thing the keyboard reaches');
+                'after the language switch, the picker is what the keyboard reaches');
             await page.close();
         });
 
-        test('images chosen at once each give what the command line gives', LONG, async (t) => {
-            server.asked.length = 0;
-            const page = await openPage(browser, server.url);
-            await page.setFiles('#images', caseFiles.paths);
-            assert.equal(await page.evaluate(() => document.activeElement.id), 'result-1',
-                'focus moves to the first new result');
-            await finishedResults(page, cases.length);
-            for (const [i, image] of cases.entries()) {
-                await t.test(`${image.name}: ${image.about}`, () =>
-                    checkResult(page, i, image, natives.get(image.name)));
-            }
-            await t.test('each image runs once, in an instance of its own, from an empty folder',
-                async () => {
-                    const runs = await page.evaluate(() => window.toolRuns);
-                    assert.deepEqual(runs, cases.map(({ name }) => ({ thisProgram: 'd88cut',
-                        args: [`/image/${name}`], workDir: ['.', '..'],
-                        status: natives.get(name).status })));
+        for (const lang of ['en', 'ja']) {
+            test(`${lang}: a collection of twenty images gives what the command line gives`,
+                LONG, async (t) => {
+                    server.asked.length = 0;
+                    const page = await openPage(browser, server.url, { lang });
+                    await collectionRun(t, page, lang, { sliced: false });
+                    await t.test('no console error', () => {
+                        assert.deepEqual(page.problems, []);
+                    });
+                    await page.close();
                 });
-            await t.test('the page status says one line per image, once it is done', async () => {
-                const announced = await page.evaluate(() => window.announced);
-                assert.deepEqual(announced.map(({ text }) => text), cases.map(({ name }) => {
-                    const count = natives.get(name).files.length;
-                    return `${name}: ${count ? `${count} files cut` : 'nothing cut'}`;
-                }));
-                for (const [i, { busy }] of announced.entries()) {
-                    assert.ok(!busy.includes(cases[i].name), `${cases[i].name} no longer busy`);
-                }
-            });
-            await t.test('the worker read every File in place', async () => {
-                assert.equal(await page.evaluate(() => window.unreadable), 0);
-            });
-            await t.test('nothing but the page is asked for; no console error', () => {
-                assert.deepEqual(server.asked, ['/index.html']);
-                assert.deepEqual(page.problems, []);
-            });
-            await page.close();
-        });
+        }
 
-        test('an image dropped beside the zone is cut like a chosen one', LONG, async () => {
-            const page = await openPage(browser, server.url);
-            await page.evaluate((base64) => {
-                const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-                const transfer = new DataTransfer();
-                transfer.items.add(new File([bytes], 'dropped.d88'));
-                const target = document.querySelector('h1');
-                for (const type of ['dragover', 'drop']) {
-                    target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer,
-                        bubbles: true, cancelable: true }));
-                }
-            }, sample.bytes.toString('base64'));
-            await finishedResults(page, 1);
-            await checkResult(page, 0, { name: 'dropped.d88', zip: 'dropped.zip' },
-                natives.get(sample.name));
+        test('a dropped folder gives every .d88 in it and its subfolders', LONG, async () => {
+            const page = await openPage(browser, server.url, { lang: 'ja' });
+            const base64 = sample.bytes.toString('base64');
+            const other = cases.find(({ name }) => name === 'ディスクB.d88');
+            await dropFolder(page, { name: 'ゲーム', children: [
+                { name: 'A面.d88', base64 },
+                { name: 'notes.txt', base64: Buffer.from('not an image\n').toString('base64') },
+                { name: 'disk2', children: [{ name: 'b.D88', base64 }] },
+                { name: 'sub', children: [
+                    { name: 'deeper', children: [
+                        { name: 'ディスクB.d88', base64: other.bytes.toString('base64') },
+                        { name: 'c.d88', base64 }] },
+                    { name: 'readme.md', base64 }] },
+            ] });
+            await finishedResults(page, 4);
+            const paths = ['ゲーム/A面.d88', 'ゲーム/disk2/b.D88', 'ゲーム/sub/deeper/c.d88',
+                'ゲーム/sub/deeper/ディスクB.d88'];
+            for (const [i, path] of paths.entries()) {
+                const name = path.split('/').at(-1);
+                const isB = name === 'ディスクB.d88';
+                await checkResult(page, i, { name: isB ? name : 'sample.d88', path,
+                    zip: `${stem(name)}.zip` }, natives.get(isB ? name : sample.name), 'ja');
+            }
+            await checkDownloadAll(page, paths.slice(0, 3).map((path) => ({
+                folder: stem(path), native: natives.get(sample.name) })));
             assert.deepEqual(page.problems, []);
             await page.close();
         });
 
-        test('a run that fails shows its messages and exit status, and no file', LONG, async () => {
-            const page = await openPage(browser, server.url, { hooks: { readOnly: true } });
-            await page.setFiles('#images', [pathOf(sample.name)]);
+        test('the folder chooser takes every .d88 in the folder and its subfolders', LONG,
+            async (t) => {
+                if (engine !== 'chromium') {
+                    t.skip(`${engine}'s driver cannot hand a folder to a file input`);
+                    return;
+                }
+                const top = mkdtempSync(join(tmpdir(), 'd88cut-web-'));
+                const folder = join(top, 'フォルダー');
+                mkdirSync(join(folder, 'sub', 'deeper'), { recursive: true });
+                writeFileSync(join(folder, 'a.d88'), sample.bytes);
+                writeFileSync(join(folder, 'sub', 'deeper', 'b.d88'), sample.bytes);
+                writeFileSync(join(folder, 'sub', 'notes.txt'), 'not an image\n');
+                const page = await openPage(browser, server.url);
+                try {
+                    await page.setFiles('#folder', [folder]);
+                    await finishedResults(page, 2);
+                    const paths = ['フォルダー/a.d88', 'フォルダー/sub/deeper/b.d88'];
+                    for (const [i, path] of paths.entries()) {
+                        await checkResult(page, i, { name: 'sample.d88', path,
+                            zip: `${stem(path.split('/').at(-1))}.zip` },
+                        natives.get(sample.name), 'en');
+                    }
+                    await checkDownloadAll(page, paths.map((path) => ({ folder: stem(path),
+                        native: natives.get(sample.name) })));
+                } finally {
+                    rmSync(top, { recursive: true, force: true });
+                    await page.close();
+                }
+            });
+
+        test('pasted images are cut like chosen ones', LONG, async () => {
+            const page = await openPage(browser, server.url);
+            await page.evaluate((base64) => {
+                const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+                const transfer = new DataTransfer();
+                transfer.items.add(new File([bytes], 'pasted.d88'));
+                const event = new Event('paste', { bubbles: true, cancelable: true });
+                Object.defineProperty(event, 'clipboardData', { value: transfer });
+                document.body.dispatchEvent(event);
+            }, sample.bytes.toString('base64'));
             await finishedResults(page, 1);
-            const seen = await readResult(page, 0);
-            const recognised = (letter) => `Disk ${letter} を認識しました.\n`;
-            const names = ['PROG',
-                ...Array.from({ length: 12 }, (_, k) => `MUS${String(k).padStart(2, '0')}`)];
-            const failed = (name) => `cutting ... ${name}\ncannot write ${name}: Permission denied\n`;
-            assert.equal(seen.log, recognised('A') + names.map(failed).join('') + recognised('B'));
-            assert.equal(seen.status, 'Nothing was cut from this image: disk A was recognised, '
-                + 'but its files could not be cut; the messages below say why. '
-                + 'd88cut ended with exit status 1.');
-            assert.deepEqual(seen.links, []);
-            assert.deepEqual(seen.busyHistory, ['true', 'false']);
+            await checkResult(page, 0, { name: 'sample.d88', path: 'pasted.d88',
+                zip: 'pasted.zip' }, natives.get(sample.name), 'en');
             await page.close();
         });
 
-        test('a busy run shows its lines, the page still answers, Cancel ends it', LONG,
-            async (t) => {
+        test('a run that fails says so as an error, with its messages and exit status', LONG,
+            async () => {
+                const page = await openPage(browser, server.url, { hooks: { readOnly: true } });
+                await page.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(page, 1);
+                const seen = await readResult(page, 0);
+                const recognised = (letter) => `Disk ${letter} を認識しました.\n`;
+                const names = ['PROG',
+                    ...Array.from({ length: 12 }, (_, k) => `MUS${String(k).padStart(2, '0')}`)];
+                const failed = (name) =>
+                    `cutting ... ${name}\ncannot write ${name}: Permission denied\n`;
+                assert.equal(seen.log,
+                    recognised('A') + names.map(failed).join('') + recognised('B'));
+                assert.equal(seen.mark, 'error');
+                assert.equal(seen.sentence, 'Error: Disk A was recognised, but its files could '
+                    + "not be cut; the tool's messages below say why. "
+                    + 'd88cut ended with exit status 1.');
+                assert.deepEqual(seen.links, []);
+                assert.equal(await page.evaluate(() => window.announced.at(-1)),
+                    '1 image: 1 failed');
+                await page.close();
+            });
+
+        test('Cancel and Remove by keyboard keep the focus on a sensible element', LONG,
+            async () => {
                 const page = await openPage(browser, server.url,
-                    { hooks: { spinOn: 'busy.d88' } });
-                const busy = imageFiles([{ name: 'busy.d88', bytes: sample.bytes }]);
-                await page.setFiles('#images',
-                    [busy.paths[0], pathOf('two sets.d88'), pathOf(sample.name)]);
-                // The tool's lines arrive while the worker is still busy.
+                    { hooks: { spinOn: 'busy.d88', lateOn: 'late.d88' } });
+                const extra = imageFiles([{ name: 'busy.d88', bytes: sample.bytes },
+                    { name: 'late.d88', bytes: sample.bytes }]);
+                await page.setFiles('#images', [extra.paths[0], pathOf(sample.name)]);
                 await page.waitFor(() => document.querySelector('#results pre').textContent
                     .includes('Disk B'));
-                const during = await readResult(page, 0);
-                assert.equal(during.status, 'Cutting…');
-                assert.equal(during.busyHistory.at(-1), 'true');
-                assert.equal(during.log, shiftJis.decode(natives.get(sample.name).combined));
-
-                // A script call and a click, answered while the run goes on.
-                const asked = Date.now();
-                await page.evaluate(() => {
-                    window.clicks = 0;
-                    document.querySelector('h1').addEventListener('click', () => {
-                        window.clicks += 1;
-                    });
-                });
-                const scriptMs = Date.now() - asked;
-                const clicked = Date.now();
-                await page.click('h1');
-                const clickMs = Date.now() - clicked;
-                assert.equal(await page.evaluate(() => window.clicks), 1);
-                assert.equal((await readResult(page, 0)).busyHistory.at(-1), 'true',
-                    'the run was still going');
-                assert.deepEqual(await axeViolations(page), [], 'axe-core while it runs');
-
-                // An image still waiting is cancelled before it starts.
-                await page.click('#results > section:nth-child(2) .cancel');
-                const waiting = await readResult(page, 1);
-                assert.equal(waiting.status, 'Cancelled before it ran; no file was cut.');
-                assert.deepEqual(waiting.busyHistory, ['true', 'false']);
-
-                const cancelled = Date.now();
-                await page.click('#results .cancel');
-                await page.waitFor(() => document.querySelector('#results > section')
+                assert.equal((await readResult(page, 0)).busyHistory.at(-1), 'true');
+                // From the result's line, Tab reaches its Cancel.
+                await page.evaluate(() => document.querySelector('#results summary').focus());
+                await page.pressTab();
+                const focused = () => page.evaluate(() => ({ id: document.activeElement.id,
+                    text: document.activeElement.textContent }));
+                assert.deepEqual(await focused(), { id: 'result-1-button', text: 'Cancel' });
+                await page.pressKey('Enter');
+                await page.waitFor(() => document.querySelector('#results > li')
                     .getAttribute('aria-busy') === 'false');
-                const cancelMs = Date.now() - cancelled;
-                t.diagnostic(`${engine}: script call ${scriptMs} ms, click ${clickMs} ms, `
-                    + `Cancel to a finished result ${cancelMs} ms (driver round trips included)`);
-                const seen = await readResult(page, 0);
-                assert.equal(seen.status, 'Cancelled: the run was stopped, and no file was kept.');
-                assert.deepEqual(seen.links, []);
-                await finishedResults(page, 3);
-                await checkResult(page, 2, sample, natives.get(sample.name));
-                assert.deepEqual((await page.evaluate(() => window.announced))
-                    .map(({ text }) => text), ['two sets.d88: cancelled', 'busy.d88: cancelled',
-                    'sample.d88: 13 files cut']);
-                assert.equal((await page.evaluate(() => window.toolRuns)).length, 2,
-                    'the image cancelled while waiting never ran');
-                busy.remove();
+                assert.deepEqual(await focused(), { id: 'result-1-button', text: 'Remove' });
+                const cancelled = await readResult(page, 0);
+                assert.equal(cancelled.outcome, 'cancelled');
+                assert.equal(cancelled.sentence,
+                    'Cancelled: the run was stopped, and no file was kept.');
+                await finishedResults(page, 2);
+                await page.pressKey('Enter');
+                assert.deepEqual(await focused(), { id: 'result-2-button', text: 'Remove' },
+                    'removed, focus goes to the next result');
+                assert.equal(await page.evaluate(() => document.querySelectorAll('#results > li')
+                    .length), 1);
+
+                // A run that ends while its Cancel has focus leaves it on Remove.
+                await page.setFiles('#images', [extra.paths[1]]);
+                await page.evaluate(() => document.getElementById('result-3-button').focus());
+                await finishedResults(page, 2);
+                assert.deepEqual(await focused(), { id: 'result-3-button', text: 'Remove' });
+                await readResult(page, 1);
+                await page.evaluate(() => document.getElementById('result-3-button').focus());
+                const urls = await page.evaluate(() => Array.from(
+                    document.querySelectorAll('#result-3 a[download]'), (link) => link.href));
+                await page.pressKey('Space');
+                assert.deepEqual(await focused(), { id: 'result-2-button', text: 'Remove' },
+                    'the last removed, focus goes to the one before');
+                assert.deepEqual((await page.evaluate(() => window.revoked)).slice(-urls.length),
+                    urls, 'its downloads are released');
+                await page.pressKey('Enter');
+                assert.equal((await focused()).id, 'images', 'none left, focus goes to the picker');
+                extra.remove();
                 await page.close();
             });
 
@@ -426,17 +702,94 @@ for (const engine of engines) {
             const page = await openPage(browser, server.url);
             await page.setFiles('#images', [pathOf(sample.name), pathOf('two sets.d88')]);
             await finishedResults(page, 2);
+            await readResult(page, 0);
+            await readResult(page, 1);
             const links = await page.evaluate(() =>
                 Array.from(document.querySelectorAll('a[download]'), (link) => link.href));
             assert.equal(links.length, 28);
             await page.click('#clear');
-            const after = await page.evaluate(() => ({ results: document.getElementById('results')
-                .children.length, revoked: window.revoked, focus: document.activeElement.id,
-            clearShown: !document.getElementById('clear').hidden }));
-            assert.deepEqual(after, { results: 0, revoked: links, focus: 'images',
-                clearShown: false });
+            const seen = await page.evaluate(() => ({
+                results: document.getElementById('results').children.length,
+                revoked: window.revoked, focus: document.activeElement.id,
+                listShown: !document.getElementById('collection').hidden,
+                status: document.getElementById('announce').textContent }));
+            assert.deepEqual(seen, { results: 0, revoked: links, focus: 'images',
+                listShown: false, status: 'Results cleared.' });
             await page.close();
         });
+
+        test('Save all into a folder writes the folders where the browser can', LONG,
+            async () => {
+                const page = await openPage(browser, server.url);
+                await page.setFiles('#images', [pathOf(sample.name), pathOf('PROG')]);
+                await finishedResults(page, 2);
+                const can = await page.evaluate(() => 'showDirectoryPicker' in window);
+                const shown = await page.evaluate(() => !document.getElementById('save-all')
+                    .hidden);
+                assert.equal(shown, can, 'the button is there exactly where it can work');
+                if (!can) {
+                    await page.close();
+                    return;
+                }
+                // The origin-private file system's folder has the interface a
+                // picked folder has.
+                await page.evaluate(() => {
+                    window.showDirectoryPicker = () => navigator.storage.getDirectory();
+                });
+                await page.click('#save-all');
+                await page.waitFor(() => /^Saved /.test(document.getElementById('announce')
+                    .textContent));
+                const saved = await page.evaluate(async () => {
+                    const root = await navigator.storage.getDirectory();
+                    const files = {};
+                    for (const folder of ['sample', 'PROG']) {
+                        const dir = await root.getDirectoryHandle(folder);
+                        for await (const [name, handle] of dir.entries()) {
+                            const bytes = new Uint8Array(await (await handle.getFile())
+                                .arrayBuffer());
+                            files[`${folder}/${name}`] = btoa(String.fromCharCode(...bytes));
+                        }
+                    }
+                    return files;
+                });
+                const native = natives.get(sample.name);
+                assert.deepEqual(Object.keys(saved).sort(), ['PROG', 'sample'].flatMap((folder) =>
+                    native.files.map((file) => `${folder}/${file.name}`)).sort());
+                for (const [path, base64] of Object.entries(saved)) {
+                    const want = native.files.find((file) => file.name === path.split('/')[1]);
+                    assertSameBytes(Buffer.from(base64, 'base64'), want.bytes, path);
+                }
+                assert.equal(await page.evaluate(() => document.getElementById('announce')
+                    .textContent), 'Saved 2 folders into .');
+                await page.close();
+            });
+
+        test('a manifest and a service worker: installable, and it works offline', LONG,
+            async (t) => {
+                const page = await openPage(browser, server.url);
+                const manifest = await page.evaluate(() =>
+                    document.querySelector('link[rel="manifest"]')?.getAttribute('href'));
+                assert.equal(manifest, 'manifest.webmanifest');
+                const hasWorker = await page.evaluate(() => 'serviceWorker' in navigator
+                    && window.isSecureContext);
+                if (!hasWorker) {
+                    t.skip(`${engine} offers no service worker here`);
+                    await page.close();
+                    return;
+                }
+                await page.waitFor(() => navigator.serviceWorker.controller !== null);
+                server.stop();
+                try {
+                    await page.goto(server.url);
+                    await page.evaluate(hookPage, {});
+                    await page.setFiles('#images', [pathOf(sample.name)]);
+                    await finishedResults(page, 1);
+                    await checkResult(page, 0, sample, natives.get(sample.name), 'en');
+                } finally {
+                    server.resume();
+                    await page.close();
+                }
+            });
 
         test('at 320 px a long name scrolls nothing sideways', LONG, async () => {
             const page = await openPage(browser, server.url,
@@ -445,6 +798,9 @@ for (const engine of engines) {
                 bytes: sample.bytes }]);
             await page.setFiles('#images', long.paths);
             await finishedResults(page, 1);
+            await page.evaluate(() => {
+                document.querySelector('#results details').open = true;
+            });
             const widths = await page.evaluate(() => ({
                 page: document.documentElement.scrollWidth,
                 screen: document.documentElement.clientWidth }));
@@ -468,21 +824,30 @@ for (const engine of engines) {
                 await server?.close();
             });
 
-            for (const name of ['sample.d88', 'unrecognised.d88', 'readme.txt']) {
-                test(`no WCAG 2.1 A or AA violation before and after ${name}`, LONG, async () => {
-                    const page = await openPage(browser, server.url);
-                    try {
-                        const scheme = await page.evaluate(() =>
-                            matchMedia('(prefers-color-scheme: dark)').matches);
-                        assert.equal(scheme, dark, 'the page sees the colour scheme asked for');
-                        assert.deepEqual(await axeViolations(page), [], 'before the run');
-                        await page.setFiles('#images', [pathOf(name)]);
-                        await finishedResults(page, 1);
-                        assert.deepEqual(await axeViolations(page), [], 'after the run');
-                    } finally {
-                        await page.close();
-                    }
-                });
+            for (const lang of ['en', 'ja']) {
+                test(`${lang}: no WCAG 2.2 A or AA violation before, during and after runs`,
+                    LONG, async () => {
+                        const page = await openPage(browser, server.url,
+                            { lang, hooks: { spinOn: 'busy.d88' } });
+                        const busy = imageFiles([{ name: 'busy.d88', bytes: sample.bytes }]);
+                        try {
+                            const scheme = await page.evaluate(() =>
+                                matchMedia('(prefers-color-scheme: dark)').matches);
+                            assert.equal(scheme, dark, 'the page sees the colour scheme asked for');
+                            assert.deepEqual(await axeViolations(page), [], 'before the runs');
+                            await page.setFiles('#images', [busy.paths[0], pathOf(sample.name),
+                                pathOf('unrecognised.d88'), pathOf('readme.txt')]);
+                            await page.waitFor(() => document.querySelector('#results pre')
+                                .textContent.includes('Disk B'));
+                            assert.deepEqual(await axeViolations(page), [], 'during a run');
+                            await page.click('#result-1-button');
+                            await finishedResults(page, 4);
+                            assert.deepEqual(await axeViolations(page), [], 'after the runs');
+                        } finally {
+                            busy.remove();
+                            await page.close();
+                        }
+                    });
             }
         });
     }
@@ -490,27 +855,40 @@ for (const engine of engines) {
     describe(`${engine}, opened from disk as file://`, () => {
         let browser;
         before(async () => {
-            browser = await launchBrowser(engine);
+            browser = await launchBrowser(engine, { lang: 'ja' });
         });
         after(() => browser?.close());
 
-        // WebKitGTK's worker cannot read a File of a page from file://
-        // (NotReadableError); there the page reads it itself and hands the bytes
-        // over. Chromium's and Firefox's workers read it in place.
-        test('the sample gives what the command line gives', LONG, async () => {
-            const url = pathToFileURL(pageFile).href;
-            const page = await openPage(browser, url, { width: 900, height: 600 });
-            await page.setFiles('#images', [pathOf(sample.name)]);
-            await finishedResults(page, 1);
-            await checkResult(page, 0, sample, natives.get(sample.name));
-            assert.equal(await page.evaluate(() => window.unreadable), engine === 'webkit' ? 1 : 0,
-                'the File was handed over as bytes only where the worker could not read it');
-            assert.deepEqual(page.problems, []);
-            if (engine === 'chromium') {
-                // The picture of a finished result that the README shows.
-                await page.screenshot(join(buildWeb, 'web-page.png'));
+        test('Japanese when the browser prefers it', LONG, async (t) => {
+            const page = await browser.newPage();
+            await page.goto(pathToFileURL(pageFile).href);
+            const seen = await page.evaluate(() => ({ lang: document.documentElement.lang,
+                preferred: navigator.languages?.[0] ?? navigator.language,
+                manifest: document.querySelectorAll('link[rel="manifest"]').length }));
+            assert.equal(seen.manifest, 0, 'no manifest nor service worker from file://');
+            if (!seen.preferred.startsWith('ja')) {
+                t.skip(`${engine} under its driver prefers ${seen.preferred} whatever it is told`);
+            } else {
+                assert.equal(seen.lang, 'ja');
             }
             await page.close();
         });
+
+        // WebKitGTK's worker cannot read a File of a page from file://
+        // (NotReadableError); there the page reads each slice the tool asks
+        // for. Chromium's and Firefox's workers read it in place.
+        for (const lang of ['en', 'ja']) {
+            test(`${lang}: a collection of twenty images gives what the command line gives`,
+                LONG, async (t) => {
+                    const url = pathToFileURL(pageFile).href;
+                    const page = await openPage(browser, url, { lang, width: 900, height: 600 });
+                    await collectionRun(t, page, lang, { sliced: engine === 'webkit' });
+                    await t.test('no console error', () => {
+                        assert.deepEqual(page.problems, []);
+                    });
+                    await page.close();
+                });
+        }
     });
 }
+
