@@ -274,6 +274,18 @@ class PuppeteerPage {
     }
 }
 
+// A browser that went away leaves its driver waiting for good: a call that
+// takes longer than any should fails instead.
+function answered(call) {
+    let timer;
+    return Promise.race([
+        call,
+        new Promise((_, reject) => {
+            timer = setTimeout(() => reject(new Error('the browser stopped answering')), WAIT_MS);
+        }),
+    ]).finally(() => clearTimeout(timer));
+}
+
 class SeleniumPage {
     constructor(driver) {
         this.driver = driver;
@@ -282,24 +294,16 @@ class SeleniumPage {
     }
 
     async goto(url) {
-        await this.driver.get(url);
+        await answered(this.driver.get(url));
     }
 
-    // A browser that went away leaves the driver waiting for good: a call
-    // that takes longer than any of these should fails instead.
     evaluate(fn, ...args) {
-        let timer;
-        return Promise.race([
-            this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
-            new Promise((_, reject) => {
-                timer = setTimeout(() => reject(new Error('the browser stopped answering')),
-                    WAIT_MS);
-            }),
-        ]).finally(() => clearTimeout(timer));
+        return answered(
+            this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args));
     }
 
     async runScript(source) {
-        await this.driver.executeScript(source);
+        await answered(this.driver.executeScript(source));
     }
 
     async waitFor(fn, ...args) {
@@ -313,28 +317,28 @@ class SeleniumPage {
     }
 
     async setFiles(selector, paths) {
-        await this.driver.findElement(By.css(selector)).sendKeys(paths.join('\n'));
+        await answered(this.driver.findElement(By.css(selector)).sendKeys(paths.join('\n')));
     }
 
     async click(selector) {
-        await this.driver.findElement(By.css(selector)).click();
+        await answered(this.driver.findElement(By.css(selector)).click());
     }
 
     async pressTab() {
-        await this.driver.actions().sendKeys(Key.TAB).perform();
+        await answered(this.driver.actions().sendKeys(Key.TAB).perform());
     }
 
     async pressKey(name) {
         const keys = { Enter: Key.ENTER, Space: Key.SPACE, Tab: Key.TAB };
-        await this.driver.actions().sendKeys(keys[name]).perform();
+        await answered(this.driver.actions().sendKeys(keys[name]).perform());
     }
 
     async screenshot(path) {
-        writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+        writeFileSync(path, Buffer.from(await answered(this.driver.takeScreenshot()), 'base64'));
     }
 
     close() {
-        return this.driver.quit();
+        return answered(this.driver.quit());
     }
 }
 
@@ -377,11 +381,11 @@ async function launchWebKit({ dark, lang }) {
         // The driver starts each MiniBrowser, so its processes are the driver's.
         pid: driverProcess.pid,
         async newPage({ width = 1000, height = 800 } = {}) {
-            const driver = await new Builder().usingServer(server).withCapabilities({
+            const driver = await answered(new Builder().usingServer(server).withCapabilities({
                 browserName: 'MiniBrowser',
                 'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-            }).build();
-            await driver.manage().window().setRect({ width, height });
+            }).build());
+            await answered(driver.manage().window().setRect({ width, height }));
             return new SeleniumPage(driver);
         },
         async close() {
