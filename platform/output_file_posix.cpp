@@ -11,8 +11,13 @@ NativeFile openOutputFile(const char* name, FileIdentity* identity, int* error)
     // Past a file size limit (ulimit -f) a write then fails with EFBIG, and
     // the file is emptied as after any failed write, instead of the signal
     // ending the run with the file half written.
-    static const bool sizeLimitSignalIgnored = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-    (void)sizeLimitSignalIgnored;
+    // A plain flag, not a guarded static: the guard would link in the C++
+    // runtime's exception support and triple the tool's size.
+    static bool sizeLimitSignalIgnored = false;
+    if (!sizeLimitSignalIgnored) {
+        (void)::signal(SIGXFSZ, SIG_IGN);
+        sizeLimitSignalIgnored = true;
+    }
     // No O_TRUNC: the file may be the image, which only its identity tells.
     // Non-blocking, so that a FIFO without a reader fails (ENXIO) instead of
     // holding the run forever.
