@@ -50,8 +50,8 @@ failures=$(grep -cE '^ *failureType: ' build-web/test.log || true)
 subtests=$(grep -cE "^ *failureType: 'subtestsFailed'" build-web/test.log || true)
 lost=$(grep -cE "^ *failureType: 'testTimeoutFailure'|^ *error: 'the browser stopped answering'" \
     build-web/test.log || true)
-struck=$(grep -E '^not ok [0-9]+ - ' build-web/test.log | sed -E 's/^not ok [0-9]+ - ([a-z]+),.*/\1/' |
-    sort -u | paste -sd ',')
+struck=$( (grep -E '^not ok [0-9]+ - ' build-web/test.log || true) |
+    sed -E 's/^not ok [0-9]+ - ([a-z]+),.*/\1/' | sort -u | paste -sd ',')
 if [ "$status" != 0 ] && [ -n "$struck" ] && [ "$lost" -gt 0 ] &&
     [ "$((failures - subtests))" -le "$lost" ]; then
     echo "the browser stopped answering in $struck ($lost test(s)): those engines run once more"
