@@ -19,6 +19,12 @@ void writeMessage(std::FILE* stream, const char* bytes, size_t length);
 // terminal included, the bytes go as they are.
 void writeText(std::FILE* stream, const char* text, size_t length);
 
+// The tool's own words, given as UTF-8, as the terminal's character set
+// holds them, into out (NUL-terminated): converted to the locale's character
+// set on POSIX; unchanged on Windows, whose console takes them from UTF-8.
+// False where the character set cannot hold them or out has no room.
+bool wordsForTerminal(const char* words, char* out, size_t capacity);
+
 // True for the help switches of the platform's own convention beyond -h and
 // --help: /? and -? on Windows, none elsewhere.
 bool isPlatformHelpSwitch(const char* argument);

@@ -175,6 +175,16 @@ void writeText(std::FILE* stream, const char* text, size_t length)
     writeInCodePage(stream, CP_UTF8, text, length, wide, LINE_CAPACITY);
 }
 
+bool wordsForTerminal(const char* words, char* out, size_t capacity)
+{
+    const size_t length = std::strlen(words);
+    if (length >= capacity) {
+        return false;
+    }
+    std::memcpy(out, words, length + 1);
+    return true;
+}
+
 bool isPlatformHelpSwitch(const char* argument)
 {
     return std::strcmp(argument, "/?") == 0 || std::strcmp(argument, "-?") == 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,14 +200,21 @@ TEST_F(TerminalTest, AsciiTerminalGetsTheBytes)
 
 TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
 {
-    // The first line is the message as the terminal's character set allows;
-    // the tool's own line after it is Japanese.
+    // The message, then which file and why, said once: the message has
+    // said that it cannot be opened.
     const std::string folder = images.path();
     const PtyRun run = runOnPty(work.path(), "ja_JP.UTF-8", folder);
-    const std::string reason = folder + " を開けません: ファイルではなくフォルダーです\r\n";
-    ASSERT_GE(run.terminal.size(), reason.size());
-    EXPECT_EQ(run.terminal.substr(run.terminal.size() - reason.size()), reason);
+    EXPECT_EQ(run.terminal,
+              OPEN_FAILED_UTF8 + "\r\n" + folder + ": ファイルではなくフォルダーです\r\n");
     EXPECT_EQ(run.status, 1);
+
+    // The lines of a run: an output that cannot be written, in Japanese.
+    ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
+    const PtyRun cut = runOnPty(work.path(), "ja_JP.UTF-8", image(buildImage({productDisk('A', 74)})));
+    EXPECT_EQ(cut.terminal, "Disk A" + RECOGNISED_UTF8 + "\r\ncutting ... PROG\r\n" +
+                                "PROG を書き込めません: ファイルではなくフォルダーです\r\n" +
+                                onTerminal(cuttingLines(namesWithout("PROG"))));
+    EXPECT_EQ(cut.status, 1);
 
     const PtyRun help = runOnPty(work.path(), "ja_JP.UTF-8", "--help");
     const std::string program = nativeToolPath();
