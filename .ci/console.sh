@@ -83,7 +83,7 @@ on_pty sample ../sample.d88
     "$mksample" --message cutting
     "$mksample" --message recognised B | as_text
 } | expect sample 0 "recognition lines as text, in order with the cutting lines"
-if grep -q 'Press any key' "$work/sample.text"; then
+if grep -qF "$("$mksample" --message prompt en)" "$work/sample.text"; then
     fail sample-no-wait "a run started from a terminal asked for a key"
 else
     pass sample-no-wait "a run started from a terminal ends without waiting for a key"
@@ -145,7 +145,7 @@ perl -e '
 
 # The window's lines in each language, as the tool words them.
 L=en
-prompt() { [ $L = en ] && echo "Press any key to close this window." || echo "何かキーを押すと、このウィンドウを閉じます。"; }
+prompt() { "$mksample" --message prompt $L; }
 files_cut()
 {
     [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
@@ -159,7 +159,8 @@ sample_lines()
 cannot_open()
 {
     "$mksample" --message open-failed | as_text
-    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1 を開けません: $3"; fi
+    # In Japanese the message has said that the file cannot be opened.
+    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1: $3"; fi
 }
 window_end()
 {
@@ -221,6 +222,9 @@ for entry in "${wine_locales[@]}"; do
     section "drops under Wine in $locale (code page $code_page)"
     wine_locale "$locale" "$code_page" || continue
     export LC_ALL=$locale
+    # What the stand-in waits for: the tool's last line, from its catalogue.
+    D88CUT_PROMPT=$(prompt)
+    export D88CUT_PROMPT
     drops=$work/drops-$L
     mkdir -p "$drops/start" "$drops/disks.d88"
     cp "$work/sample.d88" "$drops/ゲーム.d88"

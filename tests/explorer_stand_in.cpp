@@ -4,13 +4,12 @@
 // user who reads the window and presses a key. Run under Wine by
 // .ci/console.sh:
 //   explorer.exe D88CUT.EXE FOLDER [IMAGE...]
-// FOLDER is the folder the tool starts in. Prints the window's text and
+// FOLDER is the folder the tool starts in, D88CUT_PROMPT the tool's prompt in
+// the user's language. Prints the window's text and
 // exits 0 when the tool waited for the key and then ended, 3 when it ended
 // by itself without asking for one, 1 otherwise. Built under another name,
 // it shows that only Explorer gets the wait.
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -24,10 +23,14 @@ constexpr SHORT SCREEN_HEIGHT = 200;
 // Polls before the first look into the tool's console: a Wine server started
 // afresh for the window can take seconds to start the tool on a busy machine.
 constexpr int FIRST_LOOK = 50;
-// The tool's prompt in each of its languages: the last line of a window
-// that waits.
-const wchar_t* const PROMPTS[] = {L"Press any key to close this window.",
-                                  L"何かキーを押すと、このウィンドウを閉じます。"};
+// The tool's prompt, the last line of a window that waits: D88CUT_PROMPT,
+// which the caller takes from the tool's catalogue (mksample --message prompt).
+std::wstring prompt()
+{
+    wchar_t text[1024];
+    const DWORD length = ::GetEnvironmentVariableW(L"D88CUT_PROMPT", text, 1024);
+    return length > 0 && length < 1024 ? std::wstring(text, length) : std::wstring();
+}
 
 // The text of the console that the tool's process is attached to, its rows
 // with trailing blanks cut; empty when it cannot be read. The stand-in joins
@@ -68,8 +71,8 @@ bool endsWithPrompt(const std::wstring& screen)
     const size_t newline = screen.rfind(L'\n', end);
     const size_t start = newline == std::wstring::npos ? 0 : newline + 1;
     const std::wstring last = screen.substr(start, end + 1 - start);
-    return std::any_of(std::begin(PROMPTS), std::end(PROMPTS),
-                       [&last](const wchar_t* prompt) { return last == prompt; });
+    static const std::wstring waiting = prompt();
+    return !waiting.empty() && last == waiting;
 }
 
 void pressKey(DWORD process)
