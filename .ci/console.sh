@@ -188,8 +188,10 @@ drop()
     shift
     for image in "$@"; do args+=("$(windows_path "$drops/$image")"); done
     fresh_server
-    timeout 120 xvfb-run -a "$wine" "$stand_in" "$win_exe" "$(windows_path "$drops/start")" \
-        "${args[@]}" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+    # shellcheck disable=SC2086 # SHARED is one word or none
+    timeout 120 xvfb-run -a "$wine" "${STAND_IN:-$stand_in}" ${SHARED:-} "$win_exe" \
+        "$(windows_path "$drops/${START:-start}")" "${args[@]}" </dev/null >"$work/$name.raw" \
+        2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
     echo "$status" >"$work/$name.status"
 }
@@ -324,18 +326,25 @@ EOF
         fail "$L-start-folder" "files were written into the start folder or the dropped folder"
     fi
 
-    # From a parent of another name the tool is as on a command line: one
-    # argument, cut into the folder it starts in, and no wait.
-    mkdir -p "$drops/other-start"
-    status=0
-    fresh_server
-    timeout 120 xvfb-run -a "$wine" "$work/launcher.exe" "$win_exe" "$(windows_path "$drops/other-start")" \
-        "$w\\one.d88" </dev/null >"$work/$L-other-parent.raw" 2>/dev/null || status=$?
-    tr -d '\r' <"$work/$L-other-parent.raw" >"$work/$L-other-parent.text"
-    echo "$status" >"$work/$L-other-parent.status"
-    echo "-- the tool ended without asking for a key, exit status 0" |
-        expect "$L-other-parent" 3 "from launcher.exe: cut where it started, the window closes at the end"
-    has_cut "$L-other-parent" other-start
+    # A file manager of another name starts the tool as Explorer does: the
+    # same window. A shell shares its console with the tool, which is then
+    # as on a command line: one argument, cut into the folder it starts in,
+    # and no wait.
+    cp "$work/sample.d88" "$drops/three.d88"
+    STAND_IN=$work/launcher.exe drop "$L-other-manager" three.d88
+    { echo "$w\\three.d88"; sample_lines; files_cut "$file_count" "$w\\three"; window_end 0; } |
+        expect "$L-other-manager" 0 "dropped from a file manager not named explorer.exe: the same window"
+    has_cut "$L-other-manager" three
+    mkdir -p "$drops/shell-start"
+    STAND_IN="$work/launcher.exe" SHARED=--shared START=shell-start drop "$L-shell" one.d88
+    mv "$work/$L-shell.text" "$work/$L-shell.window"
+    echo "-- the tool ended without asking for a key, exit status 0" >"$work/$L-shell.want"
+    if [ "$(cat "$work/$L-shell.status")" = 3 ] && cmp -s "$work/$L-shell.want" "$work/$L-shell.window"; then
+        pass "$L-shell" "in a console shared with its parent, as from a shell: no window of its own, no wait"
+    else
+        fail "$L-shell" "in a shared console the tool waited or failed: $(cat "$work/$L-shell.window")"
+    fi
+    has_cut "$L-shell" shell-start
 
     # The table of what the drops gave, for the record.
     {

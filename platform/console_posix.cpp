@@ -213,8 +213,8 @@ bool isTerminal(std::FILE* stream)
 #endif
 }
 
-// Only Explorer opens a window that closes with the program.
-bool startedByExplorer()
+// Only Windows opens a window that closes with the program.
+bool startedForTheUser()
 {
     return false;
 }

@@ -269,7 +269,7 @@ int toolMain(int argc, char* argv[])
     chooseUserLanguage();
     // Images dropped onto the tool, or a double click: a window of its own
     // that closes with the process, so the tool says what happened and waits.
-    if (console::startedByExplorer()) {
+    if (console::startedForTheUser()) {
         const int status = argc > 1 ? dropImages(argc - 1, argv + 1) : dropImages(0, argv);
         finishStandardOutput();
         const char* prompt = messageText(userLanguage(), Message::PressAKey);
