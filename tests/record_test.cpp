@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -51,7 +53,7 @@ long sizeOf(std::FILE* capture)
     return fstat(fileno(capture), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-void observe(const ImageRecord&, const FactNote& note)
+void observe(const ImageRecord& /*record*/, const FactNote& note)
 {
     noted.push_back({note.fact, note.line, note.index});
     (void)std::fflush(stdout);
@@ -134,10 +136,11 @@ void PrintTo(const RecordCase& c, std::ostream* os)
 
 std::vector<FileRow> allCut()
 {
-    std::vector<FileRow> rows;
-    for (const CutFile& file : CUT_FILES.files) {
-        rows.push_back({FileState::Cut, file.row.length});
-    }
+    std::vector<FileRow> rows(CUT_FILE_COUNT);
+    std::transform(std::begin(CUT_FILES.files), std::end(CUT_FILES.files), rows.begin(),
+                   [](const CutFile& file) {
+                       return FileRow{FileState::Cut, file.row.length};
+                   });
     return rows;
 }
 

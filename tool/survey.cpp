@@ -1,6 +1,8 @@
 #include "survey.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -105,11 +107,9 @@ int32_t disksLettered(const ImageRecord& record, uint8_t letter)
 
 int32_t filesIn(const ImageRecord& record, FileState state)
 {
-    int32_t count = 0;
-    for (const FileFact& file : record.files) {
-        count += file.state == state ? 1 : 0;
-    }
-    return count;
+    return static_cast<int32_t>(
+        std::count_if(std::begin(record.files), std::end(record.files),
+                      [state](const FileFact& file) { return file.state == state; }));
 }
 
 NothingCutCause nothingCutCause(const ImageRecord& record)

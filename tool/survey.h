@@ -92,7 +92,7 @@ struct FactNote {
 // A front end that follows a run as it goes (the page) is told every note;
 // none is set on the command line.
 using FactObserver = void (*)(const ImageRecord& record, const FactNote& note);
-void observeFacts(FactObserver observer);
+void observeFacts(FactObserver given);
 
 // The driver's side: a fresh record for an image, then the notes.
 void startRecord(ImageRecord& record);

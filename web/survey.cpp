@@ -5,20 +5,13 @@
 #include "survey.h"
 #include "product.h"
 
-#include <emscripten.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-// clang-format off
-EM_JS(void, d88cut_tell_fact, (const char* json, int length), {
-    if (Module['onFact']) {
-        Module['onFact'](UTF8ToString(json, length));
-    }
-});
-// clang-format on
+// The worker's Module.onFact, given the note as JSON (web/facts.js).
+extern "C" void d88cut_tell_fact(const char* json, int length);
 
 namespace {
 
@@ -104,7 +97,7 @@ void addString(std::string& json, const char* text)
 {
     json += '"';
     for (const char* at = text; *at != '\0'; ++at) {
-        const unsigned char c = static_cast<unsigned char>(*at);
+        const auto c = static_cast<unsigned char>(*at);
         if (c == '"' || c == '\\') {
             json += '\\';
             json += static_cast<char>(c);
@@ -119,9 +112,24 @@ void addString(std::string& json, const char* text)
     json += '"';
 }
 
+// The name of the next member of the object being written.
+void field(std::string& json, const char* name)
+{
+    if (json.back() != '{') {
+        json += ',';
+    }
+    addString(json, name);
+    json += ':';
+}
+
 void addNumber(std::string& json, long long value)
 {
     json += std::to_string(value);
+}
+
+void addBool(std::string& json, bool value)
+{
+    json += value ? "true" : "false";
 }
 
 // Bytes as stored (a disk's name, in whatever encoding it was written in).
@@ -139,31 +147,33 @@ void addBytes(std::string& json, const char* bytes, size_t capacity)
 
 void addDisk(std::string& json, const DiskFact& disk, int32_t index)
 {
-    json += "{\"index\":";
+    json += '{';
+    field(json, "index");
     addNumber(json, index);
-    json += ",\"readable\":";
-    json += disk.readable ? "true" : "false";
-    json += ",\"recognised\":";
-    json += disk.recognised ? "true" : "false";
-    json += ",\"letter\":";
+    field(json, "readable");
+    addBool(json, disk.readable);
+    field(json, "recognised");
+    addBool(json, disk.recognised);
+    field(json, "letter");
     addNumber(json, disk.recognised ? disk.letter : -1);
-    json += ",\"name\":";
+    field(json, "name");
     addBytes(json, disk.name, sizeof disk.name);
     json += '}';
 }
 
 void addFile(std::string& json, const FileFact& file)
 {
-    json += "{\"name\":";
+    json += '{';
+    field(json, "name");
     addString(json, file.name);
-    json += ",\"state\":\"";
-    json += stateName(file.state);
-    json += "\",\"written\":";
+    field(json, "state");
+    addString(json, stateName(file.state));
+    field(json, "written");
     addNumber(json, file.bytesWritten);
-    json += ",\"expected\":";
+    field(json, "expected");
     addNumber(json, file.bytesExpected);
     if (file.error != 0) {
-        json += ",\"reason\":";
+        field(json, "reason");
         addString(json, std::strerror(file.error));
     }
     json += '}';
@@ -171,57 +181,59 @@ void addFile(std::string& json, const FileFact& file)
 
 void addRecord(std::string& json, const ImageRecord& record)
 {
-    json += "{\"opened\":";
-    json += record.opened ? "true" : "false";
-    json += ",\"diskCount\":";
+    json += '{';
+    field(json, "opened");
+    addBool(json, record.opened);
+    field(json, "diskCount");
     addNumber(json, record.diskCount);
-    json += ",\"readable\":";
+    field(json, "readable");
     addNumber(json, readableDisks(record));
     if (record.readError != 0) {
-        json += ",\"readReason\":";
+        field(json, "readReason");
         addString(json, std::strerror(record.readError));
     }
-    json += ",\"disks\":[";
+    field(json, "disks");
+    json += '[';
     for (int32_t i = 0; i < record.disksSeen; ++i) {
-        if (i > 0) {
-            json += ',';
-        }
+        json += i > 0 ? "," : "";
         addDisk(json, record.disks[i], i);
     }
-    json += "],\"files\":[";
+    json += ']';
+    field(json, "files");
+    json += '[';
     for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
-        if (i > 0) {
-            json += ',';
-        }
+        json += i > 0 ? "," : "";
         addFile(json, record.files[i]);
     }
-    json += "],\"cause\":\"";
-    json += causeName(nothingCutCause(record));
-    json += "\"}";
+    json += ']';
+    field(json, "cause");
+    addString(json, causeName(nothingCutCause(record)));
+    json += '}';
 }
 
-// Each note with what it is about; the last one with the whole record.
+// Each note with what it is about; the first and the last with the whole
+// record as it stands.
 void tellFact(const ImageRecord& record, const FactNote& note)
 {
     // The line this note follows is handed on before the note.
     (void)std::fflush(stdout);
-    std::string json = "{\"fact\":\"";
-    json += factName(note.fact);
-    json += "\",\"line\":\"";
-    json += streamName(note.line);
-    json += '"';
+    std::string json = "{";
+    field(json, "fact");
+    addString(json, factName(note.fact));
+    field(json, "line");
+    addString(json, streamName(note.line));
     switch (note.fact) {
     case Fact::Opened:
     case Fact::Finished:
-        json += ",\"record\":";
+        field(json, "record");
         addRecord(json, record);
         break;
     case Fact::Disk:
-        json += ",\"disk\":";
+        field(json, "disk");
         addDisk(json, record.disks[note.index], note.index);
         break;
     case Fact::ReadError:
-        json += ",\"reason\":";
+        field(json, "reason");
         addString(json, std::strerror(record.readError));
         break;
     case Fact::CannotOpen:
@@ -232,12 +244,12 @@ void tellFact(const ImageRecord& record, const FactNote& note)
     case Fact::CannotRemove:
     case Fact::ShortRead:
     case Fact::FileDone:
-        json += ",\"index\":";
+        field(json, "index");
         addNumber(json, note.index);
-        json += ",\"file\":";
+        field(json, "file");
         addFile(json, record.files[note.index]);
         if (note.error != 0) {
-            json += ",\"reason\":";
+            field(json, "reason");
             addString(json, std::strerror(note.error));
         }
         break;
@@ -246,9 +258,10 @@ void tellFact(const ImageRecord& record, const FactNote& note)
     d88cut_tell_fact(json.c_str(), static_cast<int>(json.size()));
 }
 
-// Set before main runs, for every run of this instance.
-struct Observing {
-    Observing() { observeFacts(tellFact); }
-} observing;
-
 } // namespace
+
+// Called before main: every note of the run goes to the worker.
+extern "C" __attribute__((used)) void d88cut_observe()
+{
+    observeFacts(tellFact);
+}

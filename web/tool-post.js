@@ -3,7 +3,7 @@
 // File itself, so a read there waits (Asyncify) while the page slices the
 // file; everywhere else no read waits and main resolves at once. The
 // driver's notes of the run come through Module.onFact (web/survey.cpp).
-/* global ccall, stackAlloc, allocateUTF8OnStack, thisProgram, HEAP32, exit, ExitStatus,
+/* global _d88cut_observe, ccall, stackAlloc, allocateUTF8OnStack, thisProgram, HEAP32, exit, ExitStatus,
    Asyncify */
 
 // `d88cut ARGS...` as a process runs it: main, then the runtime's exit, which
@@ -16,6 +16,7 @@ Module['runMain'] = function (args) {
         HEAP32[(argv >> 2) + i] = allocateUTF8OnStack(args[i - 1]);
     }
     HEAP32[(argv >> 2) + argc] = 0;
+    _d88cut_observe();
     var exited = function (status) {
         try {
             exit(status, true);
