@@ -14,7 +14,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSyn
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
 import { engines, imageCases, imageFiles, launchBrowser, pageFile, runNative, serveSite,
@@ -140,16 +140,32 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } 
 }
 
 // A fresh page in the language asked for: the switch is clicked when the
-// browser's preference gave the other one.
+// browser's preference gave the other one. Each page starts with no choice
+// remembered: no test sees what another left.
 async function openPage(browser, url, { hooks, lang = 'en', ...view } = {}) {
     const page = await browser.newPage(view);
     await page.goto(url);
+    assert.equal(await page.evaluate(() => {
+        try {
+            return localStorage.getItem('d88cut-language');
+        } catch {
+            return null; // storage refused from file://
+        }
+    }), null, 'a fresh page remembers no language');
     if (await page.evaluate(() => document.documentElement.lang) !== lang) {
         await page.click(`#languages [data-lang="${lang}"]`);
     }
     assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
     await page.evaluate(hookPage, hooks ?? {});
     return page;
+}
+
+// After each test of a suite, though not after each of its subtests, the
+// pages it left open are closed, even when it failed: WebKitWebDriver runs
+// one browser at a time, and a page left open fails the tests after it.
+function closePagesAfterEachTest(suite, browser) {
+    afterEach((t) => (t.fullName === `${suite.fullName} > ${t.name}`
+        ? browser()?.closePages() : undefined));
 }
 
 // Waits until the page shows `count` results and all of them are done.
@@ -515,13 +531,14 @@ async function collectionRun(t, page, lang, { sliced }) {
 }
 
 for (const engine of engines) {
-    describe(`${engine}, served on 127.0.0.1`, () => {
+    describe(`${engine}, served on 127.0.0.1`, (suite) => {
         let server;
         let browser;
         before(async () => {
             server = await serveSite();
             browser = await launchBrowser(engine);
         });
+        closePagesAfterEachTest(suite, () => browser);
         after(async () => {
             await browser?.close();
             await server?.close();
@@ -895,13 +912,14 @@ for (const engine of engines) {
     });
 
     for (const dark of [false, true]) {
-        describe(`${engine}, axe-core, ${dark ? 'dark' : 'light'} mode`, () => {
+        describe(`${engine}, axe-core, ${dark ? 'dark' : 'light'} mode`, (suite) => {
             let server;
             let browser;
             before(async () => {
                 server = await serveSite();
                 browser = await launchBrowser(engine, { dark });
             });
+            closePagesAfterEachTest(suite, () => browser);
             after(async () => {
                 await browser?.close();
                 await server?.close();
@@ -935,25 +953,23 @@ for (const engine of engines) {
         });
     }
 
-    describe(`${engine}, opened from disk as file://`, () => {
+    describe(`${engine}, opened from disk as file://`, (suite) => {
         let browser;
         before(async () => {
             browser = await launchBrowser(engine, { lang: 'ja' });
         });
+        closePagesAfterEachTest(suite, () => browser);
         after(() => browser?.close());
 
-        test('Japanese when the browser prefers it', LONG, async (t) => {
+        test('Japanese when the browser prefers it', LONG, async () => {
             const page = await browser.newPage();
             await page.goto(pathToFileURL(pageFile).href);
             const seen = await page.evaluate(() => ({ lang: document.documentElement.lang,
                 preferred: navigator.languages?.[0] ?? navigator.language,
                 manifest: document.querySelectorAll('link[rel="manifest"]').length }));
             assert.equal(seen.manifest, 0, 'no manifest nor service worker from file://');
-            if (!seen.preferred.startsWith('ja')) {
-                t.skip(`${engine} under its driver prefers ${seen.preferred} whatever it is told`);
-            } else {
-                assert.equal(seen.lang, 'ja');
-            }
+            assert.match(seen.preferred, /^ja\b/, 'the browser prefers what it was told');
+            assert.equal(seen.lang, 'ja');
             await page.close();
         });
 
