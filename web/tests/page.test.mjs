@@ -41,8 +41,10 @@ const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0] ??
 // what the working directory held. With readOnly the working directory loses
 // its write permission first; an image whose name ends in spinOn keeps its
 // worker busy for good after main, as a crafted image could, so that only
-// Cancel ends it; one ending in lateOn starts a second late.
-function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
+// Cancel ends it; one ending in lateOn starts a second late. With slowDisks
+// each note of a disk looked at reaches the page that many ms late, as on a
+// slow disk, so that the page's progress can be seen between them.
+function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } = {}) {
     window.toolRuns = [];
     window.sliced = 0;
     window.announced = [];
@@ -95,6 +97,18 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
     const probe = (options) => {
         const factory = createD88cut;
         createD88cut = async (settings) => {
+            const { onFact } = settings;
+            if (options.slowDisks && onFact) {
+                settings.onFact = (json) => {
+                    if (JSON.parse(json).fact === 'disk') {
+                        const until = Date.now() + options.slowDisks;
+                        while (Date.now() < until) {
+                            // The next disk, late.
+                        }
+                    }
+                    onFact(json);
+                };
+            }
             const tool = await factory(settings);
             const runMain = tool.runMain;
             tool.runMain = async (args) => {
@@ -122,7 +136,7 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
         };
     };
     document.getElementById('worker-code').textContent
-        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn })});\n`;
+        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn, slowDisks })});\n`;
 }
 
 // A fresh page in the language asked for: the switch is clicked when the
@@ -664,6 +678,41 @@ for (const engine of engines) {
                 zip: 'pasted.zip' }, natives.get(sample.name), 'en');
             await page.close();
         });
+
+        test('the progress of a run follows its disks, after its files are cut too', LONG,
+            async () => {
+                // 63 disks: 21 copies of the sample, each with a disk A that is cut again.
+                const many = imageFiles([{ name: 'many disks.d88',
+                    bytes: Buffer.concat(Array.from({ length: 21 }, () => sample.bytes)) }]);
+                const page = await openPage(browser, server.url, { hooks: { slowDisks: 40 } });
+                try {
+                    await page.evaluate(() => {
+                        window.outcomes = [];
+                        new MutationObserver(() => {
+                            const outcome = document.querySelector('#results .outcome');
+                            if (outcome && outcome.textContent !== window.outcomes.at(-1)) {
+                                window.outcomes.push(outcome.textContent);
+                            }
+                        }).observe(document.getElementById('results'),
+                            { subtree: true, childList: true, characterData: true });
+                    });
+                    await page.setFiles('#images', many.paths);
+                    await finishedResults(page, 1);
+                    const outcomes = await page.evaluate(() => window.outcomes);
+                    const disks = outcomes.map((text) => /^Disk (\d+) of 63/u.exec(text))
+                        .filter(Boolean).map((match) => Number(match[1]));
+                    assert.ok(disks.length >= 5, `the disks are counted: ${outcomes.join(' | ')}`);
+                    assert.deepEqual(disks, [...disks].sort((a, b) => a - b), 'in order');
+                    assert.ok(outcomes.some((text) =>
+                        /^Disk (\d+) of 63; Cutting: 13 of 13 files$/u.exec(text)?.[1] > 10),
+                    `disks go on after all the files are cut: ${outcomes.join(' | ')}`);
+                    assert.equal(outcomes.at(-1), '13 files cut');
+                    assert.deepEqual(page.problems, []);
+                } finally {
+                    many.remove();
+                    await page.close();
+                }
+            });
 
         test('a run that fails says so as an error, with its messages and exit status', LONG,
             async () => {
