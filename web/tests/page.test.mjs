@@ -837,10 +837,14 @@ for (const engine of engines) {
                 const page = await openPage(browser, server.url, { hooks: { zipFails: true } });
                 const shown = (id) => page.evaluate((which) => document.getElementById(which)
                     .checkVisibility(), id);
+                // What is shown, not the attribute: a button's style once
+                // overrode hidden.
+                await page.setFiles('#images', [pathOf('readme.txt')]);
+                await finishedResults(page, 1);
                 assert.equal(await shown('download-all'), false, 'nothing to download yet');
                 assert.equal(await shown('save-all'), false);
                 await page.setFiles('#images', [pathOf(sample.name)]);
-                await finishedResults(page, 1);
+                await finishedResults(page, 2);
                 assert.equal(await shown('download-all'), true);
                 assert.equal(await shown('save-all'),
                     await page.evaluate(() => 'showDirectoryPicker' in window),
