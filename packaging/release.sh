@@ -28,9 +28,13 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # web/package-lock.json names, by their checksums.
 npm=$(command -v npm || true)
 left_out=()
+for name in $(declare -Fx | cut -d' ' -f3); do
+    unset -f "$name"
+done
 for name in $(compgen -e); do
     case $name in
         HOME | USER | LOGNAME | TERM | SOURCE_DATE_EPOCH) ;;
+        CMAKE_BUILD_PARALLEL_LEVEL) unset "$name" ;;
         http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY) ;;
         npm_config_* | NPM_CONFIG_* | NODE_EXTRA_CA_CERTS) ;;
         *)
@@ -41,9 +45,6 @@ for name in $(compgen -e); do
             esac
             unset "$name" 2>/dev/null || true ;;
     esac
-done
-for name in $(declare -Fx | awk '{ print $3 }'); do
-    unset -f "$name"
 done
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 if ((${#left_out[@]})); then
