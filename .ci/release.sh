@@ -5,11 +5,11 @@
 # flags and tools in the caller's environment, which must not reach it. Any
 # difference fails the run, with diffoscope's account of the first differing
 # file. Then SHA256SUMS is checked with sha256sum -c, no asset may hold a
-# build path, lintian and hardening-check judge every .deb, and the whole
-# test suite runs against the arm64 and armhf builds of the first clone under
-# qemu-user, its binaries the ones in the packages. Beside the two, a third
-# clone's release must stop, saying why, when a packaging tool is missing
-# and when it fails.
+# build path, and lintian and hardening-check judge every .deb. Beside the
+# releases, in a third clone, the whole test suite runs against arm64 and
+# armhf builds under qemu-user, their binaries byte for byte the ones in the
+# packages; and that clone's release must stop, saying why, when a packaging
+# tool is missing and when it fails.
 #
 #   bash .ci/release.sh        (from the project root)
 set -euo pipefail
@@ -77,11 +77,37 @@ release()
         echo "release $number: packaging/release.sh took $((SECONDS - begun)) s") >"$dir.log" 2>&1
 }
 
+third=$work/third
+clone "$third"
+
+# --- the ARM test suites under qemu-user, started -----------------------------------
+# The cross C libraries come without iconv's modules, which the terminal
+# tests need; they are taken from the target's own libc6, not installed.
+apt_dir=$work/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+apt_options=(-qq -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
+    -o APT::Architectures::=armhf -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o APT::Sandbox::User="$(id -un)")
+apt-get "${apt_options[@]}" update
+(cd "$apt_dir" && apt-get "${apt_options[@]}" download libc6:arm64 libc6:armhf 2>/dev/null)
+
+# Both suites start now, beside the releases, in a third clone: its builds
+# of the tool are checked below to be byte for byte those in the packages.
+section "the whole test suite against the arm64 and armhf builds, under qemu-user (started)"
+suite_pids=()
+for arch in arm64 armhf; do
+    mkdir "$apt_dir/$arch"
+    dpkg-deb -x "$apt_dir"/libc6_*_"$arch".deb "$apt_dir/$arch"
+    gconv=$(find "$apt_dir/$arch" -type d -name gconv | head -n 1)
+    (cd "$third" && cmake --preset "$arch-tests" >/dev/null &&
+        cmake --build --preset "$arch-tests" -j"$half" >/dev/null &&
+        GCONV_PATH=$gconv ctest --preset "$arch-tests" -j"$half") >"$work/ctest-$arch.log" 2>&1 &
+    suite_pids+=($!)
+done
+
 # --- a release that lacks a tool ----------------------------------------------------
 # In a mount namespace of its own, the third clone's release sees a
 # dpkg-shlibdeps that is missing (not executable), then one that fails.
-third=$work/third
-clone "$third"
 fake=$work/dpkg-shlibdeps
 printf '#!/bin/sh\necho "dpkg-shlibdeps: error: no dependency information found" >&2\nexit 2\n' >"$fake"
 chmod +x "$fake"
@@ -89,7 +115,6 @@ if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare
 tool_cases=no
 if "${namespace[@]}" true 2>/dev/null; then
     tool_cases=yes
-    # without TOOL_OVER: bind TOOL_OVER over dpkg-shlibdeps and run the release.
     (cd "$third" && CMAKE_BUILD_PARALLEL_LEVEL=2 "${namespace[@]}" bash -c '
         target=$(command -v dpkg-shlibdeps)
         mount --bind /dev/null "$target" && { bash packaging/release.sh >"$1.missing.log" 2>&1; echo $? >"$1.missing.status"; }
@@ -216,14 +241,18 @@ done
 section "a release without dpkg-shlibdeps, and with one that fails"
 if [ "$tool_cases" = yes ]; then
     wait "$tools_pid" || true
+    # A missing tool stops it before any build; a failing one where it fails.
+    declare -A said=([missing]="missing: dpkg-shlibdeps" [failing]="cpack -G DEB in build-release failed")
     for case in missing failing; do
         log=$third.$case.log
         status=$(cat "$third.$case.status" 2>/dev/null || echo none)
         tail -n 3 "$log" 2>/dev/null || true
         if [ "$status" = 0 ] || [ "$status" = none ]; then
             fail "$case-tool" "packaging/release.sh gave status $status with dpkg-shlibdeps $case"
-        elif ! tail -n 1 "$log" | grep -q 'release.sh: .*no release made' || ! grep -q dpkg-shlibdeps "$log"; then
-            fail "$case-tool" "packaging/release.sh stopped (status $status) without naming dpkg-shlibdeps and that no release was made"
+        elif ! tail -n 1 "$log" | grep -q "release.sh: ${said[$case]}.*; no release made"; then
+            fail "$case-tool" "packaging/release.sh stopped (status $status), but its last line is not \"release.sh: ${said[$case]}...; no release made\""
+        elif ! grep -q dpkg-shlibdeps "$log"; then
+            fail "$case-tool" "packaging/release.sh stopped (status $status) without naming dpkg-shlibdeps"
         elif [ -e "$third/dist" ]; then
             fail "$case-tool" "packaging/release.sh stopped but left a dist/ folder"
         else
@@ -236,29 +265,6 @@ else
 fi
 
 # --- the ARM test suites under qemu-user -------------------------------------------
-# The cross C libraries come without iconv's modules, which the terminal
-# tests need; they are taken from the target's own libc6, not installed.
-apt_dir=$work/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-apt_options=(-qq -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
-    -o APT::Architectures::=armhf -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-    -o APT::Sandbox::User="$(id -un)")
-apt-get "${apt_options[@]}" update
-(cd "$apt_dir" && apt-get "${apt_options[@]}" download libc6:arm64 libc6:armhf 2>/dev/null)
-
-# Both suites at once, each with half the jobs: the build that made the
-# packages, with its tests added (the tool is not built again).
-section "the whole test suite against the arm64 and armhf builds, under qemu-user, at once"
-suite_pids=()
-for arch in arm64 armhf; do
-    mkdir "$apt_dir/$arch"
-    dpkg-deb -x "$apt_dir"/libc6_*_"$arch".deb "$apt_dir/$arch"
-    gconv=$(find "$apt_dir/$arch" -type d -name gconv | head -n 1)
-    (cd "$first" && cmake --preset "$arch-tests" >/dev/null &&
-        cmake --build --preset "$arch-tests" -j"$half" >/dev/null &&
-        GCONV_PATH=$gconv ctest --preset "$arch-tests" -j"$half") >"$work/ctest-$arch.log" 2>&1 &
-    suite_pids+=($!)
-done
 summaries=()
 for arch in arm64 armhf; do
     section "the whole test suite against the $arch build, under qemu-user"
@@ -269,8 +275,8 @@ for arch in arm64 armhf; do
     grep -E '\*\*\*|tests passed|^The following|^[[:space:]]+[0-9]+ - ' "$log" || tail -n 30 "$log"
     summary=$(grep -E 'tests passed' "$log" || echo "no summary")
     # The binary tested is the one shipped: stripped, it is the .deb's.
-    strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$first/build-$arch/CMakeCache.txt")
-    "$strip" -o "$work/d88cut-$arch" "$first/build-$arch/d88cut"
+    strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$third/build-$arch/CMakeCache.txt")
+    "$strip" -o "$work/d88cut-$arch" "$third/build-$arch/d88cut"
     if cmp -s "$work/d88cut-$arch" "$unpacked/d88cut_"*"_$arch.deb/usr/bin/d88cut"; then
         pass "$arch-binary" "the tested d88cut, stripped, is the one in the $arch .deb"
     else

@@ -72,9 +72,10 @@ tools=(git:git cmake:cmake cpack:cmake make:make g++:g++ gzip:gzip tar:tar zip:z
     perl:perl emcc:emscripten node:nodejs)
 missing=()
 for tool in "${tools[@]}"; do
-    command -v "${tool%%:*}" >/dev/null || missing+=("${tool%%:*} (apt-get install ${tool#*:})")
+    path=$(command -v "${tool%%:*}") && [ -f "$path" ] && [ -x "$path" ] ||
+        missing+=("${tool%%:*} (apt-get install ${tool#*:})")
 done
-[ -n "$npm" ] || missing+=("npm (apt-get install npm)")
+[ -n "$npm" ] && [ -f "$npm" ] && [ -x "$npm" ] || missing+=("npm (apt-get install npm)")
 ((${#missing[@]} == 0)) || die "missing: ${missing[*]}"
 
 # run WHAT COMMAND...: COMMAND with its output kept; on failure the output
