@@ -83,7 +83,7 @@ on_pty sample ../sample.d88
     "$mksample" --message cutting
     "$mksample" --message recognised B | as_text
 } | expect sample 0 "recognition lines as text, in order with the cutting lines"
-if grep -q 'Press any key' "$work/sample.text"; then
+if grep -qF "$("$mksample" --message prompt en)" "$work/sample.text"; then
     fail sample-no-wait "a run started from a terminal asked for a key"
 else
     pass sample-no-wait "a run started from a terminal ends without waiting for a key"
@@ -145,7 +145,7 @@ perl -e '
 
 # The window's lines in each language, as the tool words them.
 L=en
-prompt() { [ $L = en ] && echo "Press any key to close this window." || echo "何かキーを押すと、このウィンドウを閉じます。"; }
+prompt() { "$mksample" --message prompt $L; }
 files_cut()
 {
     [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
@@ -159,7 +159,8 @@ sample_lines()
 cannot_open()
 {
     "$mksample" --message open-failed | as_text
-    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1 を開けません: $3"; fi
+    # In Japanese the message has said that the file cannot be opened.
+    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1: $3"; fi
 }
 window_end()
 {
@@ -187,8 +188,10 @@ drop()
     shift
     for image in "$@"; do args+=("$(windows_path "$drops/$image")"); done
     fresh_server
-    timeout 120 xvfb-run -a "$wine" "$stand_in" "$win_exe" "$(windows_path "$drops/start")" \
-        "${args[@]}" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+    # shellcheck disable=SC2086 # SHARED is one word or none
+    timeout 120 xvfb-run -a "$wine" "${STAND_IN:-$stand_in}" ${SHARED:-} "$win_exe" \
+        "$(windows_path "$drops/${START:-start}")" "${args[@]}" </dev/null >"$work/$name.raw" \
+        2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
     echo "$status" >"$work/$name.status"
 }
@@ -221,6 +224,9 @@ for entry in "${wine_locales[@]}"; do
     section "drops under Wine in $locale (code page $code_page)"
     wine_locale "$locale" "$code_page" || continue
     export LC_ALL=$locale
+    # What the stand-in waits for: the tool's last line, from its catalogue.
+    D88CUT_PROMPT=$(prompt)
+    export D88CUT_PROMPT
     drops=$work/drops-$L
     mkdir -p "$drops/start" "$drops/disks.d88"
     cp "$work/sample.d88" "$drops/ゲーム.d88"
@@ -320,18 +326,25 @@ EOF
         fail "$L-start-folder" "files were written into the start folder or the dropped folder"
     fi
 
-    # From a parent of another name the tool is as on a command line: one
-    # argument, cut into the folder it starts in, and no wait.
-    mkdir -p "$drops/other-start"
-    status=0
-    fresh_server
-    timeout 120 xvfb-run -a "$wine" "$work/launcher.exe" "$win_exe" "$(windows_path "$drops/other-start")" \
-        "$w\\one.d88" </dev/null >"$work/$L-other-parent.raw" 2>/dev/null || status=$?
-    tr -d '\r' <"$work/$L-other-parent.raw" >"$work/$L-other-parent.text"
-    echo "$status" >"$work/$L-other-parent.status"
-    echo "-- the tool ended without asking for a key, exit status 0" |
-        expect "$L-other-parent" 3 "from launcher.exe: cut where it started, the window closes at the end"
-    has_cut "$L-other-parent" other-start
+    # A file manager of another name starts the tool as Explorer does: the
+    # same window. A shell shares its console with the tool, which is then
+    # as on a command line: one argument, cut into the folder it starts in,
+    # and no wait.
+    cp "$work/sample.d88" "$drops/three.d88"
+    STAND_IN=$work/launcher.exe drop "$L-other-manager" three.d88
+    { echo "$w\\three.d88"; sample_lines; files_cut "$file_count" "$w\\three"; window_end 0; } |
+        expect "$L-other-manager" 0 "dropped from a file manager not named explorer.exe: the same window"
+    has_cut "$L-other-manager" three
+    mkdir -p "$drops/shell-start"
+    STAND_IN="$work/launcher.exe" SHARED=--shared START=shell-start drop "$L-shell" one.d88
+    mv "$work/$L-shell.text" "$work/$L-shell.window"
+    echo "-- the tool ended without asking for a key, exit status 0" >"$work/$L-shell.want"
+    if [ "$(cat "$work/$L-shell.status")" = 3 ] && cmp -s "$work/$L-shell.want" "$work/$L-shell.window"; then
+        pass "$L-shell" "in a console shared with its parent, as from a shell: no window of its own, no wait"
+    else
+        fail "$L-shell" "in a shared console the tool waited or failed: $(cat "$work/$L-shell.window")"
+    fi
+    has_cut "$L-shell" shell-start
 
     # The table of what the drops gave, for the record.
     {

@@ -125,22 +125,21 @@ bool dropImage(const char* given)
         return true;
     }
 
-    char reason[256];
     bool made = false;
     if (!outputFolderFor(path, folder, sizeof folder)) {
         say(stdout, Message::FolderNotMade, 0,
-            {{"folder", path}, {"reason", reasonText(ENAMETOOLONG, reason, sizeof reason)}});
+            {{"folder", path}, reasonArgument(ENAMETOOLONG)});
         return false;
     }
     if (!makeFolder(folder, &made, &error)) {
         say(stdout, Message::FolderNotMade, 0,
-            {{"folder", folder}, {"reason", reasonText(error, reason, sizeof reason)}});
+            {{"folder", folder}, reasonArgument(error)});
         return false;
     }
     parentOf(folder, parent, sizeof parent);
     if (!enterFolder(folder, &error)) {
         say(stdout, Message::FolderNotEntered, 0,
-            {{"folder", folder}, {"reason", reasonText(error, reason, sizeof reason)}});
+            {{"folder", folder}, reasonArgument(error)});
         if (made) {
             (void)removeEmptyFolder(folder);
         }

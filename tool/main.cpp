@@ -13,16 +13,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
-// A line that names a path: room for the longest a Windows command line gives.
-constexpr size_t LINE_CAPACITY = 3 * 32768 + 512;
 
 D88Image image;
-// Never cleared: every read lands at its start and overwrites only what it
-// delivers.
+// Zero when a cut starts, as at program start, and never cleared during one:
+// every read lands at its start and overwrites only what it delivers.
 uint8_t sectorBuffer[SECTOR_BUFFER_SIZE];
 NativeFile outFile = NO_FILE;
 // The image as given, for messages, and as the open file, so that no output
@@ -38,16 +37,15 @@ bool readErrorReported = false;
 int32_t filesStarted = 0;
 int32_t filesWritten = 0;
 
-// A line that names what the user typed (a path, the program's name), formed
-// first so that a console gets it whole as text. One too long for the buffer
-// goes out as bytes.
+// A line of the messages table: a file or a pipe gets its bytes as they
+// stand, for the programs that read them; a person at a terminal or a
+// console reads the same line in the user's language.
 template <typename... Arguments>
-void printNamed(std::FILE* stream, const char* format, Arguments... arguments)
+void report(std::FILE* stream, Message message, std::initializer_list<MessageArgument> words,
+            const char* format, Arguments... arguments)
 {
-    static char line[LINE_CAPACITY];
-    const int length = std::snprintf(line, sizeof line, format, arguments...);
-    if (length >= 0 && static_cast<size_t>(length) < sizeof line) {
-        console::writeText(stream, line, static_cast<size_t>(length));
+    if (console::isTerminal(stream)) {
+        say(stream, message, 0, words);
     } else {
         (void)std::fprintf(stream, format, arguments...);
     }
@@ -55,7 +53,8 @@ void printNamed(std::FILE* stream, const char* format, Arguments... arguments)
 
 void reportWriteError(const char* fileName, int error)
 {
-    std::fprintf(stderr, "cannot write %s: %s\n", fileName, std::strerror(error));
+    report(stderr, Message::CannotWrite, {{"file", fileName}, reasonArgument(error)},
+           "cannot write %s: %s\n", fileName, std::strerror(error));
     failed = true;
 }
 
@@ -66,14 +65,17 @@ void reportReadError()
     if (readErrorReported || image.readError() == 0) {
         return;
     }
-    printNamed(stderr, "cannot read %s: %s\n", imagePath, std::strerror(image.readError()));
+    const int error = image.readError();
+    report(stderr, Message::CannotRead, {{"path", imagePath}, reasonArgument(error)},
+           "cannot read %s: %s\n", imagePath, std::strerror(error));
     readErrorReported = true;
     failed = true;
 }
 
 void reportIsTheImage(const char* fileName)
 {
-    std::fprintf(stderr, "cannot write %s: it is the image being read\n", fileName);
+    report(stderr, Message::IsTheImage, {{"file", fileName}},
+           "cannot write %s: it is the image being read\n", fileName);
     failed = true;
 }
 
@@ -137,13 +139,18 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
         reportWriteError(fileName, written ? closeError : error);
         int removeError = 0;
         if (!removeOutputFile(fileName, &removeError)) {
-            std::fprintf(stderr, "cannot remove %s: %s\n", fileName, std::strerror(removeError));
+            report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
+                   "cannot remove %s: %s\n", fileName, std::strerror(removeError));
         }
         return false;
     }
     if (count < length) {
-        std::fprintf(stderr, "%s: only %d of %d bytes could be read\n", fileName,
-                     static_cast<int>(count), static_cast<int>(length));
+        char read[16];
+        char wanted[16];
+        (void)std::snprintf(read, sizeof read, "%d", static_cast<int>(count));
+        (void)std::snprintf(wanted, sizeof wanted, "%d", static_cast<int>(length));
+        report(stderr, Message::ShortRead, {{"file", fileName}, {"got", read}, {"length", wanted}},
+               "%s: only %s of %s bytes could be read\n", fileName, read, wanted);
     }
     return true;
 }
@@ -182,7 +189,8 @@ void finishStandardOutput()
     }
     if (!flushed || std::ferror(stdout) != 0) {
         const int error = standardOutputError != 0 ? standardOutputError : EIO;
-        std::fprintf(stderr, "cannot write standard output: %s\n", std::strerror(error));
+        report(stderr, Message::CannotWriteOutput, {reasonArgument(error)},
+               "cannot write standard output: %s\n", std::strerror(error));
         failed = true;
     }
 }
@@ -196,15 +204,28 @@ void finishStandardError()
     }
 }
 
-} // namespace
-
-CutOutcome cutImage(const char* path)
+// Each cut starts from the state of a process that has just started, so a
+// drop's second image is cut as if alone: no error, count or sector of the
+// first is seen. (The image reader forgets the last image when it opens the
+// next.) Only standard output's error is kept: it is the stream's, told once
+// at the end of the process.
+void startCut(const char* path)
 {
     imagePath = path;
+    imageIdentity = FileIdentity{};
+    outFile = NO_FILE;
+    std::memset(sectorBuffer, 0, sizeof sectorBuffer);
     failed = false;
     readErrorReported = false;
     filesStarted = 0;
     filesWritten = 0;
+}
+
+} // namespace
+
+CutOutcome cutImage(const char* path)
+{
+    startCut(path);
     CutOutcome outcome;
     if (!image.open(imagePath)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
@@ -248,10 +269,10 @@ int toolMain(int argc, char* argv[])
     chooseUserLanguage();
     // Images dropped onto the tool, or a double click: a window of its own
     // that closes with the process, so the tool says what happened and waits.
-    if (console::startedByExplorer()) {
+    if (console::startedForTheUser()) {
         const int status = argc > 1 ? dropImages(argc - 1, argv + 1) : dropImages(0, argv);
         finishStandardOutput();
-        const char* prompt = messageText(userLanguage(), Message::PressAnyKey);
+        const char* prompt = messageText(userLanguage(), Message::PressAKey);
         console::waitForKey(prompt, std::strlen(prompt));
         return status != 0 || failed ? 1 : 0;
     }
@@ -272,7 +293,7 @@ int toolMain(int argc, char* argv[])
         return failed ? 1 : 0;
     }
     if (argc != 2) {
-        printNamed(stderr, "Usage: %s [d88file]\n", program);
+        report(stderr, Message::Usage, {{"program", program}}, "Usage: %s [d88file]\n", program);
         return 1;
     }
     const CutOutcome outcome = cutImage(argv[1]);
