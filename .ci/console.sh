@@ -26,7 +26,7 @@ want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 want_wine
 want_command script bsdutils
 want_command perl perl
-want_command xvfb-run xvfb xauth
+want_command Xvfb xvfb
 install_wanted
 
 section "builds: the windows preset, and mksample (default preset) for the sample image"
@@ -46,7 +46,7 @@ wine_prefix C.UTF-8
 as_text() { iconv -f CP932 -t UTF-8; }
 file_count=$("$mksample" --names | wc -l)
 
-# on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
+# on_pty CASE [ARG...]: runs d88cut.exe (or $PROGRAM) with the ARGs, if given, in
 # $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
 # text as $work/CASE.text and the exit status as $work/CASE.status. Wine's console draws the screen with escape
 # sequences and may move the cursor in place of writing a space; the text is
@@ -54,7 +54,8 @@ file_count=$("$mksample" --names | wc -l)
 on_pty()
 {
     local name=$1 status=0 command="LC_ALL=C.UTF-8 $wine '${PROGRAM:-$exe}'"
-    [ $# -lt 2 ] || command+=" '$2'"
+    local argument
+    for argument in "${@:2}"; do command+=" '$argument'"; done
     mkdir -p "$work/$name"
     (cd "$work/$name" && timeout 120 script -q -e -c "$command" /dev/null) \
         </dev/null >"$work/$name.raw" || status=$?
@@ -96,6 +97,23 @@ on_pty missing no-such.d88
 } | expect missing 1 "the open failure message as text, then the path and the reason"
 
 win_exe="Z:${exe//\//\\}"
+# The system's reasons, in the tool's words: a name Windows does not allow,
+# and an image that another program holds open without sharing it.
+on_pty invalid-name '*.d88'
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open *.d88: The name is not valid for a file"
+} | expect invalid-name 1 "a name with a wildcard is not valid, not too long"
+x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
+    -Werror -static -o "$work/hold.exe" tests/hold_file.cpp
+mkdir -p "$work/in-use"
+cp "$work/sample.d88" "$work/in-use/held.d88"
+PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open held.d88: The file is in use by another program"
+} | expect in-use 1 "an image another program holds open: in use, not a denied permission"
+
 for entry in "slash /?" "dash -?"; do
     read -r name switch <<<"$entry"
     on_pty "help-$name" "$switch"
@@ -170,14 +188,39 @@ window_end()
     echo "-- closed after a key, exit status $1"
 }
 
-# Each window on a display of its own, with a Wine server of its own: a
-# server that outlives a display keeps its desktop there, and the next
-# console window would come up without input or output.
-fresh_server()
+# One virtual display and one Wine server for all the windows of a locale,
+# started together and ended together: a server that outlived its display
+# would keep its desktop there, and the next console window would come up
+# without input or output.
+display_pid=
+start_windows()
 {
     "$wineserver" -k >/dev/null 2>&1 || true
     "$wineserver" -w
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >/dev/null 2>&1 &
+    display_pid=$!
+    local waited=0
+    while [ ! -s "$work/display" ] && [ $waited -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+    "$wineserver" -p
 }
+stop_windows()
+{
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w 2>/dev/null || true
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+        display_pid=
+    fi
+    unset DISPLAY
+}
+trap 'stop_windows; wine_stop; rm -rf "$work"' EXIT
 
 # drop CASE IMAGE...: the stand-in drops the images (paths under $drops)
 # onto d88cut.exe, started in $drops/start as Explorer may start it; keeps
@@ -187,9 +230,8 @@ drop()
     local name=$1 status=0 args=()
     shift
     for image in "$@"; do args+=("$(windows_path "$drops/$image")"); done
-    fresh_server
     # shellcheck disable=SC2086 # SHARED is one word or none
-    timeout 120 xvfb-run -a "$wine" "${STAND_IN:-$stand_in}" ${SHARED:-} "$win_exe" \
+    timeout 120 "$wine" "${STAND_IN:-$stand_in}" ${SHARED:-} "$win_exe" \
         "$(windows_path "$drops/${START:-start}")" "${args[@]}" </dev/null >"$work/$name.raw" \
         2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
@@ -227,6 +269,7 @@ for entry in "${wine_locales[@]}"; do
     # What the stand-in waits for: the tool's last line, from its catalogue.
     D88CUT_PROMPT=$(prompt)
     export D88CUT_PROMPT
+    start_windows
     drops=$work/drops-$L
     mkdir -p "$drops/start" "$drops/disks.d88"
     cp "$work/sample.d88" "$drops/ゲーム.d88"
@@ -241,9 +284,10 @@ for entry in "${wine_locales[@]}"; do
     printf 'These are only notes, not a disk image.\n' >"$drops/notes.txt"
     w=$(windows_path "$drops")
 
-    drop "$L-japanese-name" ゲーム.d88
+    # Here the stand-in first presses the keys that must not close the window.
+    D88CUT_IDLE_KEYS=1 drop "$L-japanese-name" ゲーム.d88
     { echo "$w\\ゲーム.d88"; sample_lines; files_cut "$file_count" "$w\\ゲーム"; window_end 0; } |
-        expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits"
+        expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits for Enter, not for Alt+Tab, Shift, Ctrl, Win or the IME keys"
     has_cut "$L-japanese-name" ゲーム
 
     drop "$L-accent" café.d88
@@ -365,7 +409,7 @@ EOF
         done
         echo
     } >>"$table"
-    "$wineserver" -k >/dev/null 2>&1 || true
+    stop_windows
 done
 unset LC_ALL
 section "the drops, as the windows showed them"

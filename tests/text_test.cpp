@@ -238,6 +238,7 @@ TEST(Messages, ReasonsForEveryCodeTheToolMeets)
         {ENOMEM, Message::ReasonNoMemory},
         {ELOOP, Message::ReasonLinkLoop},
         {EDQUOT, Message::ReasonQuota},
+        {EPIPE, Message::ReasonBrokenPipe},
         {EDOM, Message::ReasonOther},
         {0, Message::ReasonOther},
     };

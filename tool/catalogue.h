@@ -55,6 +55,7 @@ enum class Message {
     ReasonNoMemory,
     ReasonLinkLoop,
     ReasonQuota,
+    ReasonBrokenPipe,
     ReasonOther, // {reason} {code}: the C library's text and the number, for any other code
     Count
 };

@@ -4,6 +4,8 @@
 #ifndef D88CUT_TOOL_CUT_H
 #define D88CUT_TOOL_CUT_H
 
+#include "survey.h"
+
 #include <cstdint>
 
 struct CutOutcome {
@@ -14,5 +16,8 @@ struct CutOutcome {
 };
 
 CutOutcome cutImage(const char* path);
+
+// What came of the last image cut: its disks and files, noted as it went.
+const ImageRecord& cutRecord();
 
 #endif

@@ -7,6 +7,7 @@
 #include "entry.h"
 #include "output_file.h"
 #include "product.h"
+#include "survey.h"
 #include "tell.h"
 
 #include <cerrno>
@@ -28,6 +29,8 @@ NativeFile outFile = NO_FILE;
 // is written over it whatever names or links lead to it.
 const char* imagePath = nullptr;
 FileIdentity imageIdentity;
+// What came of the image, for the front ends that tell it.
+ImageRecord record;
 
 // A failure of the system (a read, a write) makes the run end with status 1.
 bool failed = false;
@@ -51,11 +54,12 @@ void report(std::FILE* stream, Message message, std::initializer_list<MessageArg
     }
 }
 
-void reportWriteError(const char* fileName, int error)
+void reportWriteError(int32_t index, const char* fileName, int error)
 {
     report(stderr, Message::CannotWrite, {{"file", fileName}, reasonArgument(error)},
            "cannot write %s: %s\n", fileName, std::strerror(error));
     failed = true;
+    noteFact(record, Fact::CannotWrite, Stream::Error, index, error);
 }
 
 // Said once, the first time a read of the image is seen to have failed; the
@@ -69,14 +73,24 @@ void reportReadError()
     report(stderr, Message::CannotRead, {{"path", imagePath}, reasonArgument(error)},
            "cannot read %s: %s\n", imagePath, std::strerror(error));
     readErrorReported = true;
+    record.readError = image.readError();
+    noteFact(record, Fact::ReadError, Stream::Error);
     failed = true;
 }
 
-void reportIsTheImage(const char* fileName)
+void reportIsTheImage(int32_t index, const char* fileName)
 {
     report(stderr, Message::IsTheImage, {{"file", fileName}},
            "cannot write %s: it is the image being read\n", fileName);
     failed = true;
+    noteFact(record, Fact::IsTheImage, Stream::Error, index);
+}
+
+// What became of file index, noted and told.
+void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0)
+{
+    noteFile(record, index, state, written, error);
+    noteFact(record, Fact::FileDone, Stream::None, index);
 }
 
 // A C library that writes each line at once (msvcrt does, to a file) fails
@@ -88,16 +102,18 @@ void noteStandardOutputError()
     }
 }
 
-bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                 int32_t skip, int32_t length)
+bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
+                 int32_t r, int32_t n, int32_t skip, int32_t length)
 {
     const int32_t got = image.readSectors(track, c, h, r, n, sectorBuffer, skip + length);
     reportReadError();
     if (got <= 0) {
+        noteFileDone(index, FileState::Unreadable, 0);
         return false;
     }
     std::printf("cutting ... %s\n", fileName);
     noteStandardOutputError();
+    noteFact(record, Fact::Cutting, Stream::Output, index);
     ++filesStarted;
 
     // A run that ended early writes only what it read, never the stale bytes
@@ -109,10 +125,11 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     outFile = openOutputFile(fileName, &outIdentity, &error);
     if (outFile == NO_FILE) {
         if (namesFile(fileName, imageIdentity)) {
-            reportIsTheImage(fileName);
+            reportIsTheImage(index, fileName);
         } else {
-            reportWriteError(fileName, error);
+            reportWriteError(index, fileName, error);
         }
+        noteFileDone(index, FileState::NotWritten, 0, error);
         return false;
     }
     // Asked of the file now open, which is the one written: no rename or
@@ -120,7 +137,8 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     if (sameFile(outIdentity, imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
-        reportIsTheImage(fileName);
+        reportIsTheImage(index, fileName);
+        noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
     const bool written =
@@ -136,14 +154,18 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     outFile = NO_FILE;
     if (!written || !closed) {
         // A truncated file must not be left looking like a good one.
-        reportWriteError(fileName, written ? closeError : error);
+        const int writeError = written ? closeError : error;
+        reportWriteError(index, fileName, writeError);
         int removeError = 0;
         if (!removeOutputFile(fileName, &removeError)) {
             report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
                    "cannot remove %s: %s\n", fileName, std::strerror(removeError));
+            noteFact(record, Fact::CannotRemove, Stream::Error, index, removeError);
         }
+        noteFileDone(index, FileState::NotWritten, 0, writeError);
         return false;
     }
+    noteFile(record, index, count < length ? FileState::Short : FileState::Cut, count, 0);
     if (count < length) {
         char read[16];
         char wanted[16];
@@ -151,13 +173,17 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
         (void)std::snprintf(wanted, sizeof wanted, "%d", static_cast<int>(length));
         report(stderr, Message::ShortRead, {{"file", fileName}, {"got", read}, {"length", wanted}},
                "%s: only %s of %s bytes could be read\n", fileName, read, wanted);
+        noteFact(record, Fact::ShortRead, Stream::Error, index);
     }
+    noteFact(record, Fact::FileDone, Stream::None, index);
     return true;
 }
 
-bool extractFile(const char* fileName, const ExtractRow& row)
+bool extractFile(int32_t index, const CutFile& file)
 {
-    return extractFile(fileName, row.track, row.c, row.h, row.r, row.n, row.skip, row.length);
+    const ExtractRow& row = file.row;
+    return extractFile(index, file.name, row.track, row.c, row.h, row.r, row.n, row.skip,
+                       row.length);
 }
 
 // Runs for a recognised disk while it is selected; cuts only from disk A.
@@ -166,16 +192,10 @@ void extractDiskA()
     if (sectorBuffer[0] != LETTER_A) {
         return;
     }
-    for (const CutFile& file : CUT_FILES.files) {
-        const bool written = extractFile(file.name, file.row);
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        const bool written = extractFile(i, CUT_FILES.files[i]);
         filesWritten += written ? 1 : 0;
     }
-}
-
-bool isRecognised(int32_t got)
-{
-    return got >= ID_MIN_LENGTH &&
-           std::memcmp(sectorBuffer + 1, diskSignature, SIGNATURE_LENGTH) == 0;
 }
 
 // Output still in the buffer goes out now, so that a failure to write it (a
@@ -219,6 +239,7 @@ void startCut(const char* path)
     readErrorReported = false;
     filesStarted = 0;
     filesWritten = 0;
+    startRecord(record);
 }
 
 } // namespace
@@ -229,22 +250,29 @@ CutOutcome cutImage(const char* path)
     CutOutcome outcome;
     if (!image.open(imagePath)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
+        noteFact(record, Fact::CannotOpen, Stream::Error);
         tellOpenFailureReason(imagePath);
         outcome.failed = true;
+        noteFact(record, Fact::Finished, Stream::None);
         return outcome;
     }
     outcome.opened = true;
+    record.opened = true;
     imageIdentity = image.fileIdentity();
     reportReadError();
 
     const int32_t disks = image.diskCount();
+    record.diskCount = disks;
+    noteFact(record, Fact::Opened, Stream::None);
     for (int32_t i = 0; i < disks; ++i) {
-        image.selectDisk(i);
+        const bool selected = image.selectDisk(i);
         image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
         const int32_t got =
             image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, sectorBuffer, ID_READ_SIZE);
         reportReadError();
-        if (!isRecognised(got)) {
+        noteDisk(record, image, i, selected, sectorBuffer, got);
+        if (!isSetSector(sectorBuffer, got)) {
+            noteFact(record, Fact::Disk, Stream::None, i);
             continue;
         }
         // The line is formatted first so that a terminal gets it converted whole;
@@ -252,12 +280,19 @@ CutOutcome cutImage(const char* path)
         char line[sizeof RECOGNISED_FORMAT];
         const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
         console::writeMessage(stderr, line, static_cast<size_t>(length));
+        noteFact(record, Fact::Disk, Stream::Error, i);
         extractDiskA();
     }
     outcome.filesWritten = filesWritten;
     outcome.filesFailed = filesStarted - filesWritten;
     outcome.failed = failed;
+    noteFact(record, Fact::Finished, Stream::None);
     return outcome;
+}
+
+const ImageRecord& cutRecord()
+{
+    return record;
 }
 
 int toolMain(int argc, char* argv[])

@@ -116,6 +116,8 @@ MessageText english(Message message)
         return text("Too many levels of symbolic links");
     case Message::ReasonQuota:
         return text("Disk quota exceeded");
+    case Message::ReasonBrokenPipe:
+        return text("Broken pipe");
     case Message::ReasonOther:
         return text("{reason} (error {code})");
     case Message::Count:

@@ -114,6 +114,8 @@ MessageText japanese(Message message)
         return text("シンボリックリンクが多すぎるか、循環しています");
     case Message::ReasonQuota:
         return text("ディスクの使用量の上限を超えました");
+    case Message::ReasonBrokenPipe:
+        return text("パイプの読み手がいなくなりました");
     case Message::ReasonOther:
         return text("システムのエラーです (エラー番号 {code})");
     case Message::Count:
