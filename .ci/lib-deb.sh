@@ -9,12 +9,31 @@ want_deb_checks() {
     want_command hardening-check devscripts
 }
 
-# check_lintian DEB: no error and no warning from lintian (its notes are shown).
+# lintian_start DEB...: lintian on each DEB in the background, for
+# check_lintian to read (DEB.lintian, DEB.lintian-status).
+lintian_start() {
+    local deb
+    for deb in "$@"; do
+        # lintian warns on stderr when it runs as root; that says nothing of the package.
+        (status=0
+            lintian --fail-on error,warning --info "$deb" >"$deb.lintian" 2>/dev/null || status=$?
+            echo "$status" >"$deb.lintian-status") &
+    done
+}
+
+# check_lintian DEB: no error and no warning from lintian (its notes are
+# shown); what lintian_start found, once it is done, or lintian now.
 check_lintian() {
-    local deb=$1 name out
+    local deb=$1 name out status=0
     name=$(basename "$deb")
-    # lintian warns on stderr when it runs as root; that says nothing of the package.
-    if out=$(lintian --fail-on error,warning --info "$deb" 2>/dev/null) && ! grep -q '^[EW]: ' <<<"$out"; then
+    if [ -f "$deb.lintian" ]; then
+        while [ ! -s "$deb.lintian-status" ]; do sleep 0.2; done
+        out=$(cat "$deb.lintian")
+        status=$(cat "$deb.lintian-status")
+    else
+        out=$(lintian --fail-on error,warning --info "$deb" 2>/dev/null) || status=$?
+    fi
+    if [ "$status" = 0 ] && ! grep -q '^[EW]: ' <<<"$out"; then
         pass "lintian $name" "no error and no warning${out:+ ($(grep -c '^[IPX]: ' <<<"$out") notes)}"
     else
         printf '%s\n' "$out"

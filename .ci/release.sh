@@ -229,7 +229,11 @@ fi
 
 # --- what Debian asks of the packages ---------------------------------------------
 section "lintian and hardening-check on every .deb of dist/"
-for deb in "$a"/*.deb; do
+# Beside dist/, so that its files stay the release's.
+mkdir "$work/lint"
+cp "$a"/*.deb "$work/lint/"
+lintian_start "$work/lint"/*.deb
+for deb in "$work/lint"/*.deb; do
     arch=$(dpkg-deb -f "$deb" Architecture)
     dir=build-$arch
     [ "$arch" != amd64 ] || dir=build-release
