@@ -70,6 +70,23 @@ const Entry ENGLISH[MESSAGE_COUNT] = {
     SAME("cannot make the folder {folder}: {reason}; nothing was cut\n"),
     // FolderNotEntered
     SAME("cannot open the folder {folder}: {reason}; nothing was cut\n"),
+    // FolderHasNoImage
+    SAME("{folder} holds no D88 image (.d88, .d77, .88d): nothing was cut\n"),
+    // NotAFile
+    SAME("{image} is a device, not a file: nothing was cut\n"),
+    // SameImageAgain
+    SAME("{image} is the same file as an image before it: it is cut once\n"),
+    // FileNotFound
+    SAME("{file} was not cut: its first sector is not on disk A\n"),
+    // FileNotWritten
+    SAME("{file} was not cut: it could not be written (see above)\n"),
+    // OlderFileLeft
+    SAME("{folder} still holds an older {file}, not from this image\n"),
+    // SummaryAllCut
+    {"{count} image, cut\n", "{count} images, all cut\n"},
+    // SummarySomeNotCut
+    {"{count} image: {cut} cut, {failed} not (or not in full):\n",
+     "{count} images: {cut} cut, {failed} not (or not in full):\n"},
     // PressAnyKey
     SAME("Press any key to close this window.\n"),
     // The reasons, worded as the C library words them.
@@ -141,6 +158,24 @@ const Entry JAPANESE[MESSAGE_COUNT] = {
     SAME("フォルダー {folder} を作成できません: {reason}。何も取り出していません。\n"),
     // FolderNotEntered
     SAME("フォルダー {folder} を開けません: {reason}。何も取り出していません。\n"),
+    // FolderHasNoImage
+    SAME("{folder} には D88 イメージ (.d88、.d77、.88d) がありません。"
+         "何も取り出していません。\n"),
+    // NotAFile
+    SAME("{image} はファイルではなくデバイスです。何も取り出していません。\n"),
+    // SameImageAgain
+    SAME("{image} は前のイメージと同じファイルです。取り出すのは一度だけです。\n"),
+    // FileNotFound
+    SAME("{file} は取り出していません: ディスク A にその最初のセクターがありません。\n"),
+    // FileNotWritten
+    SAME("{file} は取り出していません: 書き込めませんでした (理由は上のとおりです)。\n"),
+    // OlderFileLeft
+    SAME("{folder} の {file} は以前からある古いファイルで、このイメージのものではありません。\n"),
+    // SummaryAllCut
+    SAME("{count} 個のイメージをすべて取り出しました。\n"),
+    // SummarySomeNotCut
+    SAME("{count} 個のイメージのうち {cut} 個を取り出しました。"
+         "取り出せなかった (または一部しか取り出せなかった) {failed} 個:\n"),
     // PressAnyKey
     SAME("何かキーを押すと、このウィンドウを閉じます。\n"),
     SAME("ファイルまたはフォルダーが見つかりません"),

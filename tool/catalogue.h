@@ -30,6 +30,14 @@ enum class Message {
     DiskAUnreadable,    // {image}
     FolderNotMade,      // {folder} {reason}
     FolderNotEntered,   // {folder} {reason}
+    FolderHasNoImage,   // {folder}: a dropped folder without an image in it
+    NotAFile,           // {image}: a device or a pipe
+    SameImageAgain,     // {image}: given twice in one drop
+    FileNotFound,       // {file}: its first sector is not on disk A
+    FileNotWritten,     // {file}: announced, then not written
+    OlderFileLeft,      // {file} {folder}: a file of that name from before
+    SummaryAllCut,      // {count}, plural by count
+    SummarySomeNotCut,  // {count} {cut} {failed}, plural by count; the images follow
     PressAnyKey,
     // The system's reasons, for the errno codes a person meets.
     ReasonNotFound,

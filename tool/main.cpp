@@ -5,7 +5,9 @@
 #include "d88image.h"
 #include "drop.h"
 #include "entry.h"
+#include "folder.h"
 #include "output_file.h"
+#include "path_limits.h"
 #include "product.h"
 #include "tell.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
 // A line that names a path: room for the longest a Windows command line gives.
-constexpr size_t LINE_CAPACITY = 3 * 32768 + 512;
+constexpr size_t LINE_CAPACITY = PATH_BYTES + 512;
 
 D88Image image;
 // Never cleared: every read lands at its start and overwrites only what it
@@ -29,6 +31,8 @@ NativeFile outFile = NO_FILE;
 // is written over it whatever names or links lead to it.
 const char* imagePath = nullptr;
 FileIdentity imageIdentity;
+// Where the files go and what they must never be written over.
+CutPlace place;
 
 // A failure of the system (a read, a write) makes the run end with status 1.
 bool failed = false;
@@ -77,6 +81,45 @@ void reportIsTheImage(const char* fileName)
     failed = true;
 }
 
+void reportIsKept(const char* fileName)
+{
+    std::fprintf(stderr, "cannot write %s: it is another of the images given\n", fileName);
+    failed = true;
+}
+
+bool isKept(const FileIdentity& identity)
+{
+    for (size_t k = 0; k < place.keptCount; ++k) {
+        if (sameFile(identity, place.kept[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool namesKept(const char* name)
+{
+    for (size_t k = 0; k < place.keptCount; ++k) {
+        if (namesFile(name, place.kept[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The name an output is opened by: in the folder given, by its whole path,
+// so that no current folder (and its length limit) is involved.
+const char* outputPath(const char* fileName)
+{
+    static char path[PATH_BYTES + sizeof CutFile::name + 1];
+    if (place.folder == nullptr) {
+        return fileName;
+    }
+    const int length =
+        std::snprintf(path, sizeof path, "%s%c%s", place.folder, PATH_SEPARATOR, fileName);
+    return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
+}
+
 // A C library that writes each line at once (msvcrt does, to a file) fails
 // there, not at the flush: the reason is kept from the first failure.
 void noteStandardOutputError()
@@ -102,12 +145,15 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     // that earlier reads left behind it in the buffer.
     const int32_t count = got > skip ? got - skip : 0;
 
-    int error = 0;
+    int error = ENAMETOOLONG;
     FileIdentity outIdentity;
-    outFile = openOutputFile(fileName, &outIdentity, &error);
+    const char* outName = outputPath(fileName);
+    outFile = outName == nullptr ? NO_FILE : openOutputFile(outName, &outIdentity, &error);
     if (outFile == NO_FILE) {
-        if (namesFile(fileName, imageIdentity)) {
+        if (outName != nullptr && namesFile(outName, imageIdentity)) {
             reportIsTheImage(fileName);
+        } else if (outName != nullptr && namesKept(outName)) {
+            reportIsKept(fileName);
         } else {
             reportWriteError(fileName, error);
         }
@@ -119,6 +165,12 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
         reportIsTheImage(fileName);
+        return false;
+    }
+    if (isKept(outIdentity)) {
+        closeOutputFile(outFile, &error);
+        outFile = NO_FILE;
+        reportIsKept(fileName);
         return false;
     }
     const bool written =
@@ -136,7 +188,7 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
         // A truncated file must not be left looking like a good one.
         reportWriteError(fileName, written ? closeError : error);
         int removeError = 0;
-        if (!removeOutputFile(fileName, &removeError)) {
+        if (!removeOutputFile(outName, &removeError)) {
             std::fprintf(stderr, "cannot remove %s: %s\n", fileName, std::strerror(removeError));
         }
         return false;
@@ -154,14 +206,22 @@ bool extractFile(const char* fileName, const ExtractRow& row)
 }
 
 // Runs for a recognised disk while it is selected; cuts only from disk A.
-void extractDiskA()
+void extractDiskA(CutOutcome& outcome)
 {
     if (sectorBuffer[0] != LETTER_A) {
         return;
     }
-    for (const CutFile& file : CUT_FILES.files) {
+    for (int32_t k = 0; k < CUT_FILE_COUNT; ++k) {
+        const CutFile& file = CUT_FILES.files[k];
+        const int32_t started = filesStarted;
         const bool written = extractFile(file.name, file.row);
         filesWritten += written ? 1 : 0;
+        // A later disk A that finds no file leaves the earlier one's result.
+        if (written) {
+            outcome.files[k] = FileResult::Written;
+        } else if (filesStarted > started) {
+            outcome.files[k] = FileResult::Failed;
+        }
     }
 }
 
@@ -198,17 +258,18 @@ void finishStandardError()
 
 } // namespace
 
-CutOutcome cutImage(const char* path)
+CutOutcome cutImage(const char* path, const CutPlace& where)
 {
     imagePath = path;
+    place = where;
     failed = false;
     readErrorReported = false;
     filesStarted = 0;
     filesWritten = 0;
     CutOutcome outcome;
-    if (!image.open(imagePath)) {
+    if (!image.open(place.openAs != nullptr ? place.openAs : imagePath)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
-        tellOpenFailureReason(imagePath);
+        tellOpenFailureReason(imagePath, place.openAs);
         outcome.failed = true;
         return outcome;
     }
@@ -231,7 +292,7 @@ CutOutcome cutImage(const char* path)
         char line[sizeof RECOGNISED_FORMAT];
         const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
         console::writeMessage(stderr, line, static_cast<size_t>(length));
-        extractDiskA();
+        extractDiskA(outcome);
     }
     outcome.filesWritten = filesWritten;
     outcome.filesFailed = filesStarted - filesWritten;

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "folder.h"
+#include "path_limits.h"
 #include "user_language.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ Language chosen = Language::English;
 
 // Room for a sentence that names two paths of the longest kind a Windows
 // command line gives.
-constexpr size_t TEXT_CAPACITY = 2 * 3 * 32768 + 1024;
+constexpr size_t TEXT_CAPACITY = 2 * PATH_BYTES + 1024;
 
 } // namespace
 
@@ -50,12 +51,14 @@ void tellHelp(std::FILE* stream, const char* program)
         {{"program", program}});
 }
 
-void tellOpenFailureReason(const char* path)
+void tellOpenFailureReason(const char* path, const char* openedAs)
 {
     if (!console::isTerminal(stderr)) {
         return;
     }
     char reason[256];
     say(stderr, Message::OpenFailedReason, 0,
-        {{"path", path}, {"reason", reasonText(openFailureReason(path), reason, sizeof reason)}});
+        {{"path", path},
+         {"reason", reasonText(openFailureReason(openedAs != nullptr ? openedAs : path), reason,
+                               sizeof reason)}});
 }
