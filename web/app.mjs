@@ -5,7 +5,6 @@
 // says it all in the reader's language from the catalogues in messages/.
 
 const shiftJis = new TextDecoder('shift_jis');
-const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/u;
 // The tool cuts PROG and MUS00 to MUS11 from disk A.
 const FILES_PER_IMAGE = 13;
 // A screen reader needs about this long to say a short status line.
@@ -14,10 +13,13 @@ const LANGUAGE_KEY = 'd88cut-language';
 
 // ---- Language -------------------------------------------------------------
 
-const catalogues = {
-    en: JSON.parse(document.getElementById('messages-en').textContent),
-    ja: JSON.parse(document.getElementById('messages-ja').textContent),
-};
+// One catalogue per language, as build-page.mjs found them in messages/; the
+// page falls back to English.
+const catalogues = JSON.parse(document.getElementById('messages').textContent);
+const FALLBACK_LANGUAGE = 'en';
+// The script that marks a text as written in a language, where one does.
+const scripts = Object.entries(catalogues).filter(([, messages]) => messages.script)
+    .map(([lang, messages]) => [lang, new RegExp(messages.script, 'u')]);
 
 function storedLanguage() {
     try {
@@ -38,7 +40,7 @@ function preferredLanguage() {
             return base;
         }
     }
-    return 'en';
+    return FALLBACK_LANGUAGE;
 }
 
 let language = preferredLanguage();
@@ -48,8 +50,11 @@ let language = preferredLanguage();
 function t(key, params = {}) {
     let message = catalogues[language][key];
     if (typeof message === 'object') {
-        const form = new Intl.PluralRules(language).select(params.count ?? params.total ?? 0);
-        message = message[form] ?? message.other;
+        // "=1" is the form for exactly one, where the language says one
+        // differently but has no plural form for it.
+        const count = params.count ?? params.total ?? 0;
+        const form = new Intl.PluralRules(language).select(count);
+        message = message[`=${count}`] ?? message[form] ?? message.other;
     }
     return message.replace(/\{(\w+)\}/g, (_, name) => {
         const value = params[name];
@@ -57,11 +62,17 @@ function t(key, params = {}) {
     });
 }
 
+// A disk's letter as a person can read it: a byte that shows nothing (a
+// control, a space) by its code.
+const letterText = (letter) => (/^[\u0021-\u007e\u00a1-\uffff]$/u.test(letter) ? letter
+    : `0x${letter.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}`);
+
 const listOf = (items) => new Intl.ListFormat(language, { style: 'long', type: 'conjunction' })
     .format(items);
 const byteCount = (n) => t('size', { count: n });
 // The language a name is written in, so that a screen reader voices it right.
-const langOf = (text) => (JAPANESE.test(text) ? 'ja' : 'en');
+const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0]
+    ?? FALLBACK_LANGUAGE;
 
 function element(tag, attributes = {}, text = '') {
     const node = document.createElement(tag);
@@ -74,6 +85,39 @@ function element(tag, attributes = {}, text = '') {
 
 const nameSpan = (name, attributes = {}) =>
     element('span', { ...attributes, lang: langOf(name) }, name);
+
+// ---- Reasons ---------------------------------------------------------------
+
+// Why something failed, in the page's language, by the error's name (a
+// DOMException's, or the name a worker's message begins with).
+const REASONS = {
+    NotReadableError: 'reasonNotReadable',
+    NotFoundError: 'reasonNotFound',
+    NotAllowedError: 'reasonNotAllowed',
+    NoModificationAllowedError: 'reasonNotAllowed',
+    SecurityError: 'reasonNotAllowed',
+    QuotaExceededError: 'reasonNoSpace',
+    InvalidModificationError: 'reasonBadName',
+    EncodingError: 'reasonFolderFromFile',
+};
+function reasonText(error) {
+    const name = error?.name ?? /^(\w+)(?::|$)/u.exec(String(error ?? ''))?.[1];
+    return t(REASONS[name] ?? 'reasonOther');
+}
+// What Clear gives a zip being made, so that it is dropped without a word.
+const CLEARED = new Error('cleared');
+
+// Whether a chosen File still reads at both ends: one changed or removed
+// since it was chosen fails, and that is then why its run failed.
+async function readProblem(file) {
+    try {
+        await file.slice(0, 1).arrayBuffer();
+        await file.slice(Math.max(0, file.size - 1)).arrayBuffer();
+        return null;
+    } catch (error) {
+        return error;
+    }
+}
 
 // ---- The tool's module and workers ------------------------------------------
 
@@ -141,8 +185,8 @@ const collection = document.getElementById('collection');
 const resultsHeading = document.getElementById('results-heading');
 
 // The letters of the disks the tool recognised, from its own lines.
-const recognisedLetters = (job) => [...new Set(Array.from(
-    job.lines.join('').matchAll(/^Disk (.+) を認識しました\.$/gmu), (match) => match[1]))];
+const recognisedLetters = (job) => [...new Set(Array.from(job.lines.join('')
+    .matchAll(/^Disk ([\s\S]) を認識しました\.$/gmu), (match) => match[1]))];
 
 // How a finished job counts in the summary.
 function kindOf(job) {
@@ -175,7 +219,7 @@ function kindOf(job) {
 function foundText(job) {
     const letters = recognisedLetters(job);
     if (letters.length > 0) {
-        return t('foundDisks', { count: letters.length, letters: listOf(letters) });
+        return t('foundDisks', { count: letters.length, letters: listOf(letters.map(letterText)) });
     }
     if (!job.found) {
         return '';
@@ -191,7 +235,8 @@ function nothingCutSentence(job) {
         return t('sentenceDiskAFailed');
     }
     if (letters.length > 0) {
-        return t('sentenceNoDiskA', { count: letters.length, letters: listOf(letters) });
+        return t('sentenceNoDiskA', { count: letters.length,
+            letters: listOf(letters.map(letterText)) });
     }
     const found = job.found ?? { cause: 0 };
     switch (found.cause) {
@@ -277,8 +322,18 @@ function addResult(file, path) {
     list.append(item);
     const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [],
         cutNames: new Set(), view };
-    button.addEventListener('click', () => (job.state === 'waiting' || job.state === 'running'
-        ? cancel(job) : remove(job)));
+    // After Cancel, focus goes to the result's line: left on the button, now
+    // Remove, a second press (a key's repeat) would remove the result.
+    button.addEventListener('click', () => {
+        if (job.state === 'waiting' || job.state === 'running') {
+            cancel(job);
+            if (document.activeElement === button) {
+                summary.focus();
+            }
+        } else {
+            remove(job);
+        }
+    });
     details.addEventListener('toggle', () => {
         if (details.open && !view.downloads.hasChildNodes()) {
             renderDownloads(job);
@@ -315,7 +370,7 @@ function renderJob(job, { glossed = false } = {}) {
     } else if (job.state === 'failed') {
         outcome = t('outcomeFailed');
         mark = 'error';
-        sentence = t(job.failure.key, { message: job.failure.message });
+        sentence = t(job.failure.key, { name: job.path, reason: reasonText(job.failure.error) });
     } else if (job.files.length > 0) {
         found = foundText(job);
         outcome = t('outcomeCut', { count: job.files.length });
@@ -385,17 +440,17 @@ function renderPage() {
     document.documentElement.lang = language;
     document.title = t('title');
     for (const node of document.querySelectorAll('[data-text]')) {
-        node.textContent = t(node.dataset.text);
+        node.textContent = t(node.dataset.text, { extensions: listOf(IMAGE_EXTENSIONS) });
     }
     const footer = document.getElementById('footer');
     footer.textContent = t('footer', { version: footer.dataset.version,
         copyright: footer.dataset.copyright });
-    const other = language === 'en' ? 'ja' : 'en';
-    const switcher = document.getElementById('language');
-    // The other language's name, written in it.
-    switcher.textContent = t('otherLanguage');
-    switcher.lang = other;
-    switcher.dataset.to = other;
+    // A switch to each other language, its name written in it.
+    const switches = document.getElementById('languages');
+    switches.setAttribute('aria-label', t('language'));
+    switches.replaceChildren(...Object.keys(catalogues).filter((lang) => lang !== language)
+        .map((lang) => element('button', { type: 'button', lang, 'data-lang': lang },
+            catalogues[lang].languageName)));
     resultsHeading.textContent = t('resultsHeading', { count: jobs.length });
     for (const job of jobs) {
         renderJob(job);
@@ -484,8 +539,17 @@ function runJob(job) {
             finish(job, 'cancelled');
             end();
         };
-        const fail = (key, message) => {
-            job.failure = { key, message };
+        // A run that failed because the file could no longer be read (changed
+        // or removed since it was chosen) says that, with the user's name.
+        const fail = async (error) => {
+            job.failure = { key: 'sentenceFailed', error };
+            const problem = await readProblem(job.file);
+            if (!job.stop) {
+                return; // cancelled meanwhile
+            }
+            if (problem) {
+                job.failure = { key: 'sentenceNotRead', error: problem };
+            }
             finish(job, 'failed');
             end();
         };
@@ -512,26 +576,33 @@ function runJob(job) {
                     }
                 }
             } else if (data.type === 'done') {
+                const problem = data.status !== 0 ? await readProblem(job.file) : null;
+                if (!job.stop) {
+                    return; // cancelled meanwhile
+                }
+                if (problem) {
+                    job.failure = { key: 'sentenceNotRead', error: problem };
+                }
                 job.status = data.status;
                 job.files = data.files;
                 job.zip = data.zip;
                 job.found = data.found;
-                finish(job, 'done');
+                finish(job, problem ? 'failed' : 'done');
                 updateActions();
                 end();
             } else if (data.type === 'failed') {
-                fail('sentenceFailed', data.message);
+                fail(data.message);
             }
         };
         worker.onerror = (event) => {
             event.preventDefault();
-            fail('sentenceFailed', event.message);
+            fail(event.message);
         };
         compiledTool().then((module) => {
             if (job.stop) {
                 worker.postMessage({ type: 'run', module, file: job.file });
             }
-        }, (error) => fail('sentenceFailed', String(error)));
+        }, fail);
     });
 }
 
@@ -579,15 +650,32 @@ function remove(job) {
     announce(t('statusRemoved', { name: job.path }), { now: true });
 }
 
-// Images (each with the path it was found under) into the collection.
-function cutImages(entries) {
+// Images (each with the path it was found under) into the collection; an
+// entry that could not be read is a failed result with its reason. A folder
+// that held no image is said so.
+function cutImages(entries, { folders: empty = [] } = {}) {
     if (entries.length === 0) {
+        if (empty.length > 0) {
+            delete announcer.dataset.idle;
+            announce(t('statusNoImage', { count: empty.length, folders: listOf(empty),
+                extensions: listOf(IMAGE_EXTENSIONS) }), { now: true });
+        }
         return;
     }
-    const added = entries.map(({ file, path }) => addResult(file, path ?? file.name));
+    const added = entries.map(({ file, path, error }) => {
+        const job = addResult(file, path ?? file.name);
+        if (error) {
+            job.failure = { key: 'sentenceNotRead', error };
+            job.state = 'failed';
+            job.view.item.setAttribute('aria-busy', 'false');
+        }
+        return job;
+    });
     for (const job of added) {
         renderJob(job);
-        queue.push(job);
+        if (job.state === 'waiting') {
+            queue.push(job);
+        }
     }
     updateActions();
     statusNow({ now: true });
@@ -598,9 +686,15 @@ function cutImages(entries) {
 
 // ---- Images from the picker, a folder, a drop or a paste --------------------
 
-const isImageName = (name) => /\.d88$/i.test(name);
+// The extensions an image is known by: the picker offers them, a folder gives
+// the files that carry them.
+const IMAGE_EXTENSIONS = ['.d88', '.d77', '.88d'];
+const isImageName = (name) => IMAGE_EXTENSIONS.some((extension) =>
+    name.toLowerCase().endsWith(extension));
+const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
 
 const picker = document.getElementById('images');
+picker.accept = IMAGE_EXTENSIONS.join(',');
 picker.addEventListener('change', () => {
     cutImages(Array.from(picker.files, (file) => ({ file })));
     // Choosing the same file again is a new run.
@@ -610,55 +704,128 @@ const folderPicker = document.getElementById('folder');
 folderPicker.addEventListener('change', () => {
     const files = Array.from(folderPicker.files, (file) => ({ file,
         path: file.webkitRelativePath || file.name }));
-    cutImages(files.filter(({ path }) => isImageName(path))
-        .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0)));
+    const images = files.filter(({ path }) => isImageName(path)).sort(byPath);
+    const folder = files[0]?.path.split('/')[0];
+    cutImages(images, { folders: images.length === 0 && folder ? [folder] : [] });
     folderPicker.value = '';
 });
 
-// A folder's .d88 files, in its subfolders too, by path.
-async function folderImages(directory, prefix) {
+// A folder's images, in its subfolders too, by path, through the entries of
+// a drop (webkitGetAsEntry). An entry that cannot be read is one result of
+// its own, with the reason; the others still run.
+async function entryImages(directory, prefix) {
     const entries = [];
-    const reader = directory.createReader();
-    for (;;) {
-        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-        if (batch.length === 0) {
-            break;
+    try {
+        const reader = directory.createReader();
+        for (;;) {
+            const batch = await new Promise((resolve, reject) => reader.readEntries(resolve,
+                reject));
+            if (batch.length === 0) {
+                break;
+            }
+            entries.push(...batch);
         }
-        entries.push(...batch);
+    } catch (error) {
+        return [{ path: prefix, error }];
     }
     entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     const images = [];
     for (const entry of entries) {
         const path = `${prefix}/${entry.name}`;
         if (entry.isDirectory) {
-            images.push(...await folderImages(entry, path));
-        } else if (entry.isFile && isImageName(entry.name)) {
-            const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
-            images.push({ file, path });
+            images.push(...await entryImages(entry, path));
+        } else if (isImageName(entry.name)) {
+            try {
+                images.push({ path, file: await new Promise((resolve, reject) =>
+                    entry.file(resolve, reject)) });
+            } catch (error) {
+                images.push({ path, error });
+            }
         }
     }
     return images;
+}
+
+// The same through file-system handles (getAsFileSystemHandle), where the
+// engine has them: Chromium reads a dropped folder through them also on a
+// page opened from file://, where its entries fail.
+async function handleImages(directory, prefix) {
+    const children = [];
+    try {
+        for await (const handle of directory.values()) {
+            children.push(handle);
+        }
+    } catch (error) {
+        return [{ path: prefix, error }];
+    }
+    children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const images = [];
+    for (const handle of children) {
+        const path = `${prefix}/${handle.name}`;
+        if (handle.kind === 'directory') {
+            images.push(...await handleImages(handle, path));
+        } else if (isImageName(handle.name)) {
+            try {
+                images.push({ path, file: await handle.getFile() });
+            } catch (error) {
+                images.push({ path, error });
+            }
+        }
+    }
+    return images;
+}
+
+// One dropped or pasted item: a file as it is, a folder walked.
+async function itemImages({ handle, entry, file }) {
+    try {
+        const opened = await handle;
+        if (opened?.kind === 'directory') {
+            return { folder: opened.name, images: await handleImages(opened, opened.name) };
+        }
+        if (opened?.kind === 'file') {
+            return { images: [{ file: await opened.getFile() }] };
+        }
+    } catch {
+        // No handle for this item: its entry or its file still may serve.
+    }
+    if (entry?.isDirectory) {
+        return { folder: entry.name, images: await entryImages(entry, entry.name) };
+    }
+    if (file) {
+        return { images: [{ file }] };
+    }
+    const name = entry?.name ?? '';
+    return { images: [{ path: name, error: new DOMException(name, 'NotReadableError') }] };
 }
 
 // What a drop or a paste holds: files as they are, folders walked.
 async function transferImages(transfer) {
     const items = Array.from(transfer?.items ?? []).filter((item) => item.kind === 'file');
     if (items.length === 0) {
-        return Array.from(transfer?.files ?? [], (file) => ({ file }));
+        return { images: Array.from(transfer?.files ?? [], (file) => ({ file })), folders: [] };
     }
-    // Every entry is asked for before any await: the items last only as long
-    // as the event.
-    const taken = items.map((item) => ({ entry: item.webkitGetAsEntry?.(),
-        file: item.getAsFile() }));
+    // Every handle, entry and file is asked for before any await: the items
+    // last only as long as the event.
+    const taken = items.map((item) => ({ handle: item.getAsFileSystemHandle?.(),
+        entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
     const images = [];
-    for (const { entry, file } of taken) {
-        if (entry?.isDirectory) {
-            images.push(...await folderImages(entry, entry.name));
-        } else if (file) {
-            images.push({ file });
+    const folders = [];
+    for (const item of taken) {
+        const got = await itemImages(item);
+        images.push(...got.images);
+        if (got.folder !== undefined) {
+            folders.push({ name: got.folder, count: got.images.length });
         }
     }
-    return images;
+    return { images, folders: folders.filter(({ count }) => count === 0)
+        .map(({ name }) => name) };
+}
+
+// A drop or a paste: its images run; a failure to read it at all is a result
+// of its own.
+function cutTransfer(transfer) {
+    transferImages(transfer).then(({ images, folders: empty }) => cutImages(images,
+        { folders: empty }), (error) => cutImages([{ path: '', error }]));
 }
 
 const drop = document.getElementById('drop');
@@ -674,7 +841,7 @@ window.addEventListener('dragleave', (event) => {
 window.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    transferImages(event.dataTransfer).then(cutImages);
+    cutTransfer(event.dataTransfer);
 });
 // Files pasted anywhere on the page; pasted text is left alone.
 document.addEventListener('paste', (event) => {
@@ -683,7 +850,7 @@ document.addEventListener('paste', (event) => {
         || Array.from(transfer?.items ?? []).some((item) => item.kind === 'file');
     if (hasFiles) {
         event.preventDefault();
-        transferImages(transfer).then(cutImages);
+        cutTransfer(transfer);
     }
 });
 // The zone opens the chooser wherever it is clicked, as it looks it would.
@@ -695,24 +862,98 @@ drop.addEventListener('click', (event) => {
 
 // ---- The whole collection: zip, folder, clear --------------------------------
 
+// ---- Names that unpack anywhere ----------------------------------------------
+
+// Windows keeps these names for devices, whatever extension follows.
+const DEVICE_NAME =
+    /^(con|prn|aux|nul|conin\$|conout\$|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/iu;
+
+// One segment of a path as every system and zip extractor takes it as it
+// stands: no character that is a separator, a wildcard or a control
+// somewhere, no dot or space at the end (Windows drops them), no device name.
+function portableSegment(segment) {
+    let name = segment.replace(/[<>:"|?*\\\u0000-\u001f\u007f]/gu, '_')
+        .replace(/[. ]+$/u, (tail) => '_'.repeat(tail.length));
+    const base = name.split('.')[0].replace(/ +$/u, '');
+    if (DEVICE_NAME.test(base)) {
+        name = `${base}_${name.slice(base.length)}`;
+    }
+    return name;
+}
+
+const portablePath = (path) => {
+    const segments = path.split('/').filter((segment) => segment !== '').map(portableSegment);
+    return segments.length > 0 ? segments : ['_'];
+};
+
+// Two names that a file system that ignores letter case takes for one.
+const sameNameKey = (path) => path.normalize('NFC').toLowerCase();
+
 // A folder per image that gave files, named after the image (its path in a
-// dropped folder, without the extension); a name met twice gets a number.
+// dropped folder, without the extension), with every name portable. A
+// segment that would clash gets a number: with another image's folder, with
+// a file (as a folder's name or within it), or as a file where a folder is.
 function folders() {
-    const used = new Set();
+    const files = new Set();
+    const dirs = new Set();
+    const owned = new Set();
     const result = [];
     for (const job of jobs.filter((j) => j.files.length > 0)) {
-        const base = stem(job.path);
-        let name = base;
-        for (let n = 2; used.has(name.toLowerCase()); ++n) {
-            name = `${base} (${n})`;
+        const names = job.files.map((file) => portableSegment(file.name));
+        const segments = portablePath(stem(job.path));
+        const placed = [];
+        for (const [i, segment] of segments.entries()) {
+            const last = i === segments.length - 1;
+            for (let n = 1; ; ++n) {
+                const name = n === 1 ? segment : `${segment} (${n})`;
+                const key = sameNameKey([...placed, name].join('/'));
+                const clashes = files.has(key) || (last && (owned.has(key)
+                    || names.some((file) => dirs.has(sameNameKey(`${key}/${file}`)))));
+                if (!clashes) {
+                    placed.push(name);
+                    break;
+                }
+            }
         }
-        used.add(name.toLowerCase());
-        result.push({ name, files: job.files });
+        const name = placed.join('/');
+        owned.add(sameNameKey(name));
+        for (let i = 1; i <= placed.length; ++i) {
+            dirs.add(sameNameKey(placed.slice(0, i).join('/')));
+        }
+        for (const file of names) {
+            files.add(sameNameKey(`${name}/${file}`));
+        }
+        result.push({ name, job, files: job.files.map((file, i) => ({ name: names[i],
+            bytes: file.bytes })) });
     }
     return result;
 }
 
 let allUrl = null;
+// Clear ends the zip being made: a zip of results that are gone is never offered.
+let zipping = null;
+
+function zipAll(entries) {
+    const worker = startWorker();
+    const run = { worker };
+    zipping = run;
+    return new Promise((resolve, reject) => {
+        run.reject = reject;
+        worker.onmessage = ({ data }) => (data.type === 'zipped' ? resolve(data.zip)
+            : reject(new Error(data.message)));
+        worker.onerror = (event) => {
+            event.preventDefault();
+            reject(new Error(event.message));
+        };
+        worker.postMessage({ type: 'zip', entries });
+    }).finally(() => {
+        worker.terminate();
+        if (zipping === run) {
+            zipping = null;
+        }
+    });
+}
+
 document.getElementById('download-all').addEventListener('click', async () => {
     const entries = {};
     for (const { name, files } of folders()) {
@@ -721,12 +962,15 @@ document.getElementById('download-all').addEventListener('click', async () => {
         }
     }
     announce(t('statusZipping'), { now: true });
-    const worker = startWorker();
-    const zip = await new Promise((resolve, reject) => {
-        worker.onmessage = ({ data }) => (data.type === 'zipped' ? resolve(data.zip)
-            : reject(new Error(data.message)));
-        worker.postMessage({ type: 'zip', entries });
-    }).finally(() => worker.terminate());
+    let zip;
+    try {
+        zip = await zipAll(entries);
+    } catch (error) {
+        if (error !== CLEARED) {
+            announce(t('statusZipFailed', { reason: reasonText(error) }), { now: true });
+        }
+        return;
+    }
     if (allUrl) {
         URL.revokeObjectURL(allUrl);
     }
@@ -740,6 +984,22 @@ document.getElementById('download-all').addEventListener('click', async () => {
         { now: true });
 });
 
+// Writes one image's folder; the folders above it are made as needed.
+async function saveFolder(target, { name, files }) {
+    let dir = target;
+    for (const part of name.split('/')) {
+        dir = await dir.getDirectoryHandle(part, { create: true });
+    }
+    for (const file of files) {
+        const handle = await dir.getFileHandle(file.name, { create: true });
+        const writable = await handle.createWritable();
+        await writable.write(file.bytes);
+        await writable.close();
+    }
+}
+
+// Every image's folder that can be written is written; those that cannot are
+// named, with the reason, after the others.
 document.getElementById('save-all').addEventListener('click', async () => {
     let target;
     try {
@@ -748,24 +1008,21 @@ document.getElementById('save-all').addEventListener('click', async () => {
         return; // the user closed the picker
     }
     announce(t('statusSaving', { folder: target.name }), { now: true });
-    try {
-        const made = folders();
-        for (const { name, files } of made) {
-            let dir = target;
-            for (const part of name.split('/')) {
-                dir = await dir.getDirectoryHandle(part, { create: true });
-            }
-            for (const file of files) {
-                const handle = await dir.getFileHandle(file.name, { create: true });
-                const writable = await handle.createWritable();
-                await writable.write(file.bytes);
-                await writable.close();
-            }
+    let saved = 0;
+    const failed = [];
+    for (const folder of folders()) {
+        try {
+            await saveFolder(target, folder);
+            saved += 1;
+        } catch (error) {
+            // A name the folder refuses comes as a TypeError.
+            const reason = error?.name === 'TypeError' ? t('reasonBadName') : reasonText(error);
+            failed.push(t('savedFailure', { name: folder.job.path, reason }));
         }
-        announce(t('statusSaved', { count: made.length, folder: target.name }), { now: true });
-    } catch (error) {
-        announce(t('statusSaveFailed', { message: String(error) }), { now: true });
     }
+    const said = t('statusSaved', { count: saved, folder: target.name });
+    announce(failed.length === 0 ? said : `${said} ${t('statusSaveFailed',
+        { count: failed.length, failures: listOf(failed) })}`, { now: true });
 });
 
 // Stops every run, empties the results and releases every download's memory.
@@ -779,6 +1036,7 @@ document.getElementById('clear').addEventListener('click', () => {
     }
     jobs.length = 0;
     queue.length = 0;
+    zipping?.reject(CLEARED);
     if (allUrl) {
         URL.revokeObjectURL(allUrl);
         allUrl = null;
@@ -789,14 +1047,20 @@ document.getElementById('clear').addEventListener('click', () => {
     picker.focus();
 });
 
-document.getElementById('language').addEventListener('click', (event) => {
-    language = event.currentTarget.dataset.to;
+document.getElementById('languages').addEventListener('click', (event) => {
+    const lang = event.target.closest('button')?.dataset.lang;
+    if (!lang) {
+        return;
+    }
+    language = lang;
     try {
         localStorage.setItem(LANGUAGE_KEY, language);
     } catch {
         // Not remembered where storage is refused; the switch still works.
     }
     renderPage();
+    // Focus was on the switch, which is now another language's.
+    document.querySelector('#languages button')?.focus();
     if (jobs.length > 0) {
         statusNow({ now: true });
     }

@@ -1,5 +1,5 @@
 // Writes the page as one self-contained file: the template with the style,
-// the glue, both languages' messages, the tool's .wasm and the worker's code
+// the glue, every language's messages, the tool's .wasm and the worker's code
 // inlined, and a Content-Security-Policy that allows exactly the inline style
 // and glue by hash and workers made from blob: URLs. The worker's code (the
 // tool's loader, the zip library, the worker's glue) sits in a block the page
@@ -11,7 +11,7 @@
 //       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --worker worker.js
 //       --app app.mjs --messages messages --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
@@ -52,11 +52,16 @@ const blocks = {
     APP: inlinable(args.app, read(args.app)),
     WASM: readFileSync(args.wasm).toString('base64'),
 };
-// One catalogue per language, the same keys in each.
-const languages = ['en', 'ja'];
+// One catalogue per language, each a file of messages/ named by its language
+// tag, the same keys in each: a new language is a new file.
+const languages = readdirSync(args.messages).filter((name) => name.endsWith('.json'))
+    .map((name) => name.slice(0, -'.json'.length)).sort();
+if (languages.length === 0) {
+    throw new Error(`build-page: ${args.messages} holds no catalogue`);
+}
 const catalogues = Object.fromEntries(languages.map((lang) => {
     const path = join(args.messages, `${lang}.json`);
-    return [lang, { path, text: read(path), messages: JSON.parse(read(path)) }];
+    return [lang, { path, messages: JSON.parse(read(path)) }];
 }));
 for (const lang of languages) {
     for (const other of languages) {
@@ -66,9 +71,13 @@ for (const lang of languages) {
             throw new Error(`build-page: ${catalogues[other].path} lacks ${missing.join(', ')}`);
         }
     }
-    blocks[`MESSAGES_${lang.toUpperCase()}`] = inlinable(catalogues[lang].path,
-        JSON.stringify(catalogues[lang].messages));
 }
+blocks.MESSAGES = inlinable(args.messages, JSON.stringify(Object.fromEntries(
+    languages.map((lang) => [lang, catalogues[lang].messages]))));
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+// Before the script runs, the page can say only this, in every language.
+blocks.NOSCRIPT = languages.map((lang) =>
+    `<p lang="${lang}">${escapeHtml(catalogues[lang].messages.noScript)}</p>`).join('\n');
 if (!/^[0-9A-Za-z.+-]+$/.test(args.version)) {
     throw new Error(`build-page: the version ${args.version} is not a plain version`);
 }
@@ -124,7 +133,9 @@ writeFileSync(join(site, 'icon.svg'), icon);
 writeFileSync(join(site, 'manifest.webmanifest'), `${JSON.stringify({
     name: 'd88cut',
     short_name: 'd88cut',
-    description: catalogues.en.messages.intro,
+    // The manifest has one description: it says it in every language.
+    description: languages.map((lang) => catalogues[lang].messages.intro)
+        .join(' / '),
     start_url: 'index.html',
     scope: './',
     display: 'standalone',

@@ -278,7 +278,7 @@ async function screenshots() {
                 const page = await browser.newPage({ width: 860, height: 1040 });
                 await page.goto(server.url);
                 if (await page.evaluate(() => document.documentElement.lang) !== lang) {
-                    await page.click('#language');
+                    await page.click(`#languages [data-lang="${lang}"]`);
                 }
                 await page.setFiles('#images', twenty.paths);
                 await page.waitFor(() => Array.from(document.querySelectorAll('#results > li'))

@@ -9,7 +9,8 @@
 //   node --test --test-reporter=tap web/tests/page.test.mjs
 //   D88CUT_ENGINES=chromium node --test web/tests/page.test.mjs
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync }
+    from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -23,10 +24,15 @@ import { engines, imageCases, imageFiles, launchBrowser, pageFile, runNative, se
 const LONG = { timeout: 300_000 };
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
     'utf8');
-const catalogue = (lang) => JSON.parse(readFileSync(new URL(`../messages/${lang}.json`,
-    import.meta.url), 'utf8'));
-const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/u;
-const langOf = (text) => (JAPANESE.test(text) ? 'ja' : 'en');
+const messagesDir = new URL('../messages/', import.meta.url);
+// Every catalogue in messages/ is a language of the page.
+const languages = readdirSync(messagesDir).filter((name) => name.endsWith('.json'))
+    .map((name) => name.slice(0, -'.json'.length)).sort();
+const catalogue = (lang) => JSON.parse(readFileSync(new URL(`${lang}.json`, messagesDir),
+    'utf8'));
+const scripts = languages.filter((lang) => catalogue(lang).script)
+    .map((lang) => [lang, new RegExp(catalogue(lang).script, 'u')]);
+const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0] ?? 'en';
 
 // Installed in the page after it loads and before it runs anything. It notes
 // what aria-busy and the page's status said, the Blob behind every object URL,
@@ -125,7 +131,7 @@ async function openPage(browser, url, { hooks, lang = 'en', ...view } = {}) {
     const page = await browser.newPage(view);
     await page.goto(url);
     if (await page.evaluate(() => document.documentElement.lang) !== lang) {
-        await page.click('#language');
+        await page.click(`#languages [data-lang="${lang}"]`);
     }
     assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
     await page.evaluate(hookPage, hooks ?? {});
@@ -220,7 +226,7 @@ const said = {
     en: {
         cut: (n) => ({ outcome: `${n} files cut`, sentence: `Cut ${n} files.` }),
         found: { AB: 'disks A and B of the set', ABAB: 'disks A and B of the set',
-            B: 'disk B of the set', none: 'no disk of the set', noD88: 'no D88 disk',
+            B: 'disk B of the set', none: 'no disk of the set', noD88: 'not a D88 image',
             A: 'disk A of the set' },
         nothing: 'nothing cut',
         mark: { nothing: 'Nothing cut: ', error: 'Error: ' },
@@ -251,22 +257,22 @@ const said = {
         cut: (n) => ({ outcome: `${n} 個のファイルを切り出し済み`,
             sentence: `${n} 個のファイルを切り出しました。` }),
         found: { AB: '対象のディスク A、B', ABAB: '対象のディスク A、B', B: '対象のディスク B',
-            none: '対象のディスクなし', noD88: 'D88 ディスクなし', A: '対象のディスク A' },
+            none: '対象のディスクなし', noD88: 'D88 イメージではない', A: '対象のディスク A' },
         nothing: '切り出しなし',
         mark: { nothing: '切り出しなし: ', error: 'エラー: ' },
         why: {
             'ディスクB.d88': 'このイメージにあるのは対象のディスク B で、ファイルはディスク A に'
                 + 'あります。ディスク A の入ったイメージも追加してください。',
             'unrecognised.d88': 'このイメージには D88 ディスクが 3 枚ありますが、どれも対象の'
-                + 'ディスクではありません。ID セクター (トラック 0 のセクター 2) に対象の署名が'
-                + 'ありません。',
+                + 'ディスクではありません。どの ID セクター (トラック 0 のセクター 2) にも対象の'
+                + '署名がありません。',
             'readme.txt': 'D88 イメージではありません。ディスクが見つかりませんでした。',
             'picture.png': 'D88 イメージではありません。ディスクが見つかりませんでした。',
             'empty.d88': 'ファイルが空です。',
-            'unformatted.d88': 'このイメージには D88 ディスクが 1 枚ありますが、ID セクター '
+            'unformatted.d88': 'このイメージには D88 ディスクが 1 枚ありますが、その ID セクター '
                 + '(トラック 0 のセクター 2) を読めません。未フォーマットのディスクかもしれません。',
-            'million.d88': 'このイメージには D88 ディスクが 64 枚ありますが、ID セクター '
-                + '(トラック 0 のセクター 2) を読めません。未フォーマットのディスクかもしれません。',
+            'million.d88': 'このイメージには D88 ディスクが 64 枚ありますが、どの ID セクター '
+                + '(トラック 0 のセクター 2) も読めません。未フォーマットのディスクかもしれません。',
         },
         gloss: (line) => {
             const cutting = /^cutting \.\.\. (.+)$/u.exec(line);
@@ -276,7 +282,7 @@ const said = {
         summary: '20 件のイメージ: 切り出し済み 13 件、ディスク A なし 1 件、対象のディスクなし 3 件、'
             + 'D88 イメージではないもの 3 件',
         cancel: '中止',
-        remove: '削除',
+        remove: '一覧から外す',
     },
 };
 
@@ -430,12 +436,29 @@ test('the reference runs cut files from exactly the images that name a zip', () 
         Object.keys(said.en.why).sort());
 });
 
-test('both catalogues hold the same keys, each a text or its plural forms', () => {
-    const en = catalogue('en');
-    const ja = catalogue('ja');
-    assert.deepEqual(Object.keys(ja).sort(), Object.keys(en).sort());
-    for (const [key, value] of Object.entries({ ...en, ...ja })) {
-        assert.ok(typeof value === 'string' || typeof value.other === 'string', key);
+test('every catalogue holds the same keys, each a text or its plural forms', () => {
+    const keys = Object.keys(catalogue('en')).sort();
+    for (const lang of languages) {
+        const messages = catalogue(lang);
+        assert.deepEqual(Object.keys(messages).sort(), keys, lang);
+        for (const [key, value] of Object.entries(messages)) {
+            assert.ok(typeof value === 'string' || typeof value.other === 'string',
+                `${lang} ${key}`);
+        }
+    }
+});
+
+// The Japanese messages hold no English: only names (of the tool, the
+// format, the files, a library) and placeholders are in Latin letters.
+test('no English inside the Japanese messages', () => {
+    const names = /\{\w+\}|d88cut|D88|PROG|MUS\d\d|PC-\d+|zip|ID|fflate|MIT|JavaScript|WebAssembly|English/gu;
+    for (const [key, value] of Object.entries(catalogue('ja'))) {
+        if (key === 'script') {
+            continue;
+        }
+        for (const text of typeof value === 'string' ? [value] : Object.values(value)) {
+            assert.doesNotMatch(text.replace(names, ''), /[A-Za-z]{2,}/u, key);
+        }
     }
 });
 
@@ -495,8 +518,8 @@ for (const engine of engines) {
             const words = (lang) => page.evaluate(() => ({
                 lang: document.documentElement.lang, title: document.title,
                 chooser: document.querySelector('label[for="images"]').textContent,
-                switcher: document.getElementById('language').textContent,
-                switcherLang: document.getElementById('language').lang,
+                switches: Array.from(document.querySelectorAll('#languages button'),
+                    (button) => ({ text: button.textContent, lang: button.lang })),
                 status: document.getElementById('announce').textContent,
                 statusShown: getComputedStyle(document.getElementById('announce')).display,
                 untranslated: Array.from(document.querySelectorAll('[data-text]'))
@@ -504,16 +527,17 @@ for (const engine of engines) {
             })).then((seen) => {
                 const messages = catalogue(lang);
                 assert.deepEqual(seen, { lang, title: messages.title,
-                    chooser: messages.chooseImages, switcher: messages.otherLanguage,
-                    switcherLang: lang === 'en' ? 'ja' : 'en', status: messages.statusIdle,
-                    statusShown: 'block', untranslated: [] });
+                    chooser: messages.chooseImages,
+                    switches: languages.filter((other) => other !== lang).map((other) => ({
+                        text: catalogue(other).languageName, lang: other })),
+                    status: messages.statusIdle, statusShown: 'block', untranslated: [] });
             });
             await words('en');
-            await page.click('#language');
+            await page.click('#languages [data-lang="ja"]');
             await words('ja');
             await page.goto(server.url);
             await words('ja');
-            await page.click('#language');
+            await page.click('#languages [data-lang="en"]');
             await page.goto(server.url);
             await words('en');
             await page.close();
@@ -666,7 +690,17 @@ for (const engine of engines) {
                 await page.pressKey('Enter');
                 await page.waitFor(() => document.querySelector('#results > li')
                     .getAttribute('aria-busy') === 'false');
-                assert.deepEqual(await focused(), { id: 'result-1-button', text: 'Remove' });
+                // Focus goes to the cancelled result's line: a second Enter, as a
+                // key's repeat gives, opens it and removes nothing.
+                const onLine = () => page.evaluate(() => ({
+                    tag: document.activeElement.tagName.toLowerCase(),
+                    result: document.activeElement.closest('li')?.id }));
+                assert.deepEqual(await onLine(), { tag: 'summary', result: 'result-1' });
+                await page.pressKey('Enter');
+                assert.deepEqual(await onLine(), { tag: 'summary', result: 'result-1' });
+                assert.equal(await page.evaluate(() => document.querySelectorAll('#results > li')
+                    .length), 2, 'the second Enter removed nothing');
+                await page.evaluate(() => document.getElementById('result-1-button').focus());
                 const cancelled = await readResult(page, 0);
                 assert.equal(cancelled.outcome, 'cancelled');
                 assert.equal(cancelled.sentence,
