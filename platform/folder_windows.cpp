@@ -26,6 +26,65 @@ size_t lengthOf(const wchar_t* text)
     return n;
 }
 
+// Where the last name of the path starts: after its last separator, or
+// after a drive's colon ("C:game.d88").
+size_t nameStartOf(const wchar_t* typed)
+{
+    size_t nameStart = 0;
+    for (size_t i = 0; typed[i] != 0; ++i) {
+        if (isSeparator(typed[i]) || (i == 1 && typed[1] == L':')) {
+            nameStart = i + 1;
+        }
+    }
+    return nameStart;
+}
+
+// A name that names a file, not the folder itself or the one above.
+bool isPlainName(const wchar_t* name)
+{
+    return name[0] != 0 && !(name[0] == L'.' && name[1] == 0) &&
+           !(name[0] == L'.' && name[1] == L'.' && name[2] == 0);
+}
+
+// The full form of the typed path, into full: the folder made full by the
+// system, the last name joined as it stands.
+bool fullPathOf(wchar_t* typed, wchar_t* full, int* error)
+{
+    const size_t nameStart = nameStartOf(typed);
+    const bool plainName = isPlainName(typed + nameStart);
+    // The name is kept apart while the folder alone is asked for.
+    static wchar_t name[WIDE_PATH_CAPACITY];
+    size_t nameLength = 0;
+    if (plainName) {
+        nameLength = lengthOf(typed + nameStart);
+        for (size_t i = 0; i <= nameLength; ++i) {
+            name[i] = typed[nameStart + i];
+        }
+        typed[nameStart] = 0;
+    }
+    const wchar_t* folder = plainName && nameStart == 0 ? L"." : typed;
+    const DWORD length = ::GetFullPathNameW(folder, WIDE_PATH_CAPACITY, full, nullptr);
+    if (length == 0 || length >= WIDE_PATH_CAPACITY) {
+        *error = length == 0 ? errnoFromWindowsError(::GetLastError()) : ENAMETOOLONG;
+        return false;
+    }
+    if (!plainName) {
+        return true;
+    }
+    size_t end = length;
+    if (end > 0 && !isSeparator(full[end - 1])) {
+        full[end++] = L'\\';
+    }
+    if (end + nameLength + 1 > WIDE_PATH_CAPACITY) {
+        *error = ENAMETOOLONG;
+        return false;
+    }
+    for (size_t i = 0; i <= nameLength; ++i) {
+        full[end + i] = name[i];
+    }
+    return true;
+}
+
 } // namespace
 
 bool absolutePath(const char* path, char* out, size_t capacity, int* error)
@@ -37,46 +96,12 @@ bool absolutePath(const char* path, char* out, size_t capacity, int* error)
         *error = ENAMETOOLONG;
         return false;
     }
+    // Only the folder is made full: the system would take a last name like
+    // CON.d88 for a device, or drop its trailing dots and spaces.
     const wchar_t* made = typed;
     if (!isExtendedPath(typedUnits)) {
-        // Only the folder is made full: the system would take a last name
-        // like CON.d88 for a device, or drop its trailing dots and spaces.
-        size_t nameStart = 0;
-        for (size_t i = 0; typed[i] != 0; ++i) {
-            if (isSeparator(typed[i]) || (i == 1 && typed[1] == L':')) {
-                nameStart = i + 1;
-            }
-        }
-        const wchar_t* name = typed + nameStart;
-        const bool plainName = name[0] != 0 && !(name[0] == L'.' && name[1] == 0) &&
-                               !(name[0] == L'.' && name[1] == L'.' && name[2] == 0);
-        wchar_t kept = 0;
-        if (plainName) {
-            kept = typed[nameStart];
-            typed[nameStart] = 0;
-        }
-        const wchar_t* folder = plainName && nameStart == 0 ? L"." : typed;
-        const DWORD length = ::GetFullPathNameW(folder, WIDE_PATH_CAPACITY, full, nullptr);
-        if (plainName) {
-            typed[nameStart] = kept;
-        }
-        if (length == 0 || length >= WIDE_PATH_CAPACITY) {
-            *error = length == 0 ? errnoFromWindowsError(::GetLastError()) : ENAMETOOLONG;
+        if (!fullPathOf(typed, full, error)) {
             return false;
-        }
-        if (plainName) {
-            size_t end = lengthOf(full);
-            if (end > 0 && !isSeparator(full[end - 1])) {
-                full[end++] = L'\\';
-            }
-            const size_t nameLength = lengthOf(name);
-            if (end + nameLength + 1 > WIDE_PATH_CAPACITY) {
-                *error = ENAMETOOLONG;
-                return false;
-            }
-            for (size_t i = 0; i <= nameLength; ++i) {
-                full[end + i] = name[i];
-            }
         }
         made = full;
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,7 @@ struct DropResult {
 std::string readText(const std::string& path)
 {
     const Bytes bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    return {bytes.begin(), bytes.end()};
 }
 
 // Drops the paths, in the language of the locale, with the window's two
@@ -53,11 +54,9 @@ DropResult drop(const std::vector<std::string>& paths, const char* locale = "C")
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<std::string> copies = paths;
-    std::vector<char*> arguments;
-    for (std::string& p : copies) {
-        arguments.push_back(p.data());
-    }
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments(copies.size() + 1, nullptr);
+    std::transform(copies.begin(), copies.end(), arguments.begin(),
+                   [](std::string& p) { return p.data(); });
     DropResult result;
     result.status = dropImages(static_cast<int>(paths.size()), arguments.data());
     std::fflush(stdout);
@@ -83,12 +82,8 @@ Bytes imageWithoutMus05()
 {
     Disk disk = productDisk('A', 74);
     auto& records = disk.tracks[67];
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (it->r == 9) {
-            records.erase(it);
-            break;
-        }
-    }
+    records.erase(std::find_if(records.begin(), records.end(),
+                               [](const SectorRecord& record) { return record.r == 9; }));
     return buildImage({disk});
 }
 
@@ -115,7 +110,10 @@ void expectCut(const std::string& folder, const std::vector<std::string>& names 
 {
     EXPECT_EQ(entriesOf(folder), names) << folder;
     for (const std::string& name : names) {
-        EXPECT_EQ(readFile(folder + "/" + name), expectedFile(name)) << folder << "/" << name;
+        std::string path = folder;
+        path += '/';
+        path += name;
+        EXPECT_EQ(readFile(path), expectedFile(name)) << path;
     }
 }
 

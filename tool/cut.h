@@ -35,6 +35,6 @@ struct CutPlace {
 };
 
 // The path shown in messages; the files cut as place says.
-CutOutcome cutImage(const char* path, const CutPlace& place = CutPlace{});
+CutOutcome cutImage(const char* path, const CutPlace& where = CutPlace{});
 
 #endif

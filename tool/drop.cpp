@@ -34,7 +34,6 @@ struct Item {
     ItemKind kind;
     std::string shown; // as the user would write it, for the window
     std::string exact; // the path that reaches the very file
-    FileIdentity identity;
 };
 
 // Everything a drop knows before its first cut, and the folders it has cut
@@ -74,12 +73,12 @@ std::string joined(const std::string& folder, const char* name)
 // The names that a folder's images carry, in any letter case.
 bool isImageName(const std::string& name)
 {
-    static const char* const EXTENSIONS[] = {".d88", ".d77", ".88d"};
+    static const char* const extensions[] = {".d88", ".d77", ".88d"};
     if (name.size() <= 4) {
         return false;
     }
     const char* end = name.c_str() + name.size() - 4;
-    return std::any_of(std::begin(EXTENSIONS), std::end(EXTENSIONS), [&](const char* extension) {
+    return std::any_of(std::begin(extensions), std::end(extensions), [&](const char* extension) {
         for (size_t i = 0; i < 4; ++i) {
             const char c =
                 end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
@@ -101,7 +100,7 @@ void addItem(Drop& drop, ItemKind kind, std::string shown, std::string exact,
             drop.images.push_back(identity);
         }
     }
-    drop.items.push_back({kind, std::move(shown), std::move(exact), identity});
+    drop.items.push_back({kind, std::move(shown), std::move(exact)});
 }
 
 struct Listing {
