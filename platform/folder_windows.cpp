@@ -72,7 +72,7 @@ bool fullPathOf(wchar_t* typed, wchar_t* full, int* error)
         return true;
     }
     size_t end = length;
-    if (end > 0 && !isSeparator(full[end - 1])) {
+    if (!isSeparator(full[end - 1])) {
         full[end++] = L'\\';
     }
     if (end + nameLength + 1 > WIDE_PATH_CAPACITY) {
