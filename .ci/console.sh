@@ -26,7 +26,7 @@ want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 want_wine
 want_command script bsdutils
 want_command perl perl
-want_command xvfb-run xvfb xauth
+want_command Xvfb xvfb
 install_wanted
 
 section "builds: the windows preset, and mksample (default preset) for the sample image"
@@ -46,7 +46,7 @@ wine_prefix C.UTF-8
 as_text() { iconv -f CP932 -t UTF-8; }
 file_count=$("$mksample" --names | wc -l)
 
-# on_pty CASE [ARG]: runs d88cut.exe (or $PROGRAM) with ARG, if given, in
+# on_pty CASE [ARG...]: runs d88cut.exe (or $PROGRAM) with the ARGs, if given, in
 # $work/CASE on a pseudo-terminal with LC_ALL=C.UTF-8; keeps the terminal's
 # text as $work/CASE.text and the exit status as $work/CASE.status. Wine's console draws the screen with escape
 # sequences and may move the cursor in place of writing a space; the text is
@@ -54,7 +54,8 @@ file_count=$("$mksample" --names | wc -l)
 on_pty()
 {
     local name=$1 status=0 command="LC_ALL=C.UTF-8 $wine '${PROGRAM:-$exe}'"
-    [ $# -lt 2 ] || command+=" '$2'"
+    local argument
+    for argument in "${@:2}"; do command+=" '$argument'"; done
     mkdir -p "$work/$name"
     (cd "$work/$name" && timeout 120 script -q -e -c "$command" /dev/null) \
         </dev/null >"$work/$name.raw" || status=$?
@@ -83,7 +84,7 @@ on_pty sample ../sample.d88
     "$mksample" --message cutting
     "$mksample" --message recognised B | as_text
 } | expect sample 0 "recognition lines as text, in order with the cutting lines"
-if grep -q 'Press any key' "$work/sample.text"; then
+if grep -qF "$("$mksample" --message prompt en)" "$work/sample.text"; then
     fail sample-no-wait "a run started from a terminal asked for a key"
 else
     pass sample-no-wait "a run started from a terminal ends without waiting for a key"
@@ -96,6 +97,23 @@ on_pty missing no-such.d88
 } | expect missing 1 "the open failure message as text, then the path and the reason"
 
 win_exe="Z:${exe//\//\\}"
+# The system's reasons, in the tool's words: a name Windows does not allow,
+# and an image that another program holds open without sharing it.
+on_pty invalid-name '*.d88'
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open *.d88: The name is not valid for a file"
+} | expect invalid-name 1 "a name with a wildcard is not valid, not too long"
+x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
+    -Werror -static -o "$work/hold.exe" tests/hold_file.cpp
+mkdir -p "$work/in-use"
+cp "$work/sample.d88" "$work/in-use/held.d88"
+PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open held.d88: The file is in use by another program"
+} | expect in-use 1 "an image another program holds open: in use, not a denied permission"
+
 for entry in "slash /?" "dash -?"; do
     read -r name switch <<<"$entry"
     on_pty "help-$name" "$switch"
@@ -154,7 +172,7 @@ perl -e '
 
 # The window's lines in each language, as the tool words them.
 L=en
-prompt() { [ $L = en ] && echo "Press any key to close this window." || echo "何かキーを押すと、このウィンドウを閉じます。"; }
+prompt() { "$mksample" --message prompt $L; }
 files_cut()
 {
     [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
@@ -168,7 +186,8 @@ sample_lines()
 cannot_open()
 {
     "$mksample" --message open-failed | as_text
-    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1 を開けません: $3"; fi
+    # In Japanese the message has said that the file cannot be opened.
+    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1: $3"; fi
 }
 window_end()
 {
@@ -178,14 +197,39 @@ window_end()
     echo "-- closed after a key, exit status $1"
 }
 
-# Each window on a display of its own, with a Wine server of its own: a
-# server that outlives a display keeps its desktop there, and the next
-# console window would come up without input or output.
-fresh_server()
+# One virtual display and one Wine server for all the windows of a locale,
+# started together and ended together: a server that outlived its display
+# would keep its desktop there, and the next console window would come up
+# without input or output.
+display_pid=
+start_windows()
 {
     "$wineserver" -k >/dev/null 2>&1 || true
     "$wineserver" -w
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >/dev/null 2>&1 &
+    display_pid=$!
+    local waited=0
+    while [ ! -s "$work/display" ] && [ $waited -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+    "$wineserver" -p
 }
+stop_windows()
+{
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w 2>/dev/null || true
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+        display_pid=
+    fi
+    unset DISPLAY
+}
+trap 'stop_windows; wine_stop; rm -rf "$work"' EXIT
 
 # drop CASE IMAGE...: the stand-in drops the images (paths under $drops)
 # onto d88cut.exe, started in $drops/start as Explorer may start it; keeps
@@ -195,9 +239,10 @@ drop()
     local name=$1 status=0 args=()
     shift
     for image in "$@"; do args+=("$(windows_path "$drops/$image")"); done
-    fresh_server
-    timeout 120 xvfb-run -a "$wine" "$stand_in" "$win_exe" "$(windows_path "$drops/start")" \
-        "${args[@]}" </dev/null >"$work/$name.raw" 2>"$work/$name.err" || status=$?
+    # shellcheck disable=SC2086 # SHARED is one word or none
+    timeout 120 "$wine" "${STAND_IN:-$stand_in}" ${SHARED:-} "$win_exe" \
+        "$(windows_path "$drops/${START:-start}")" "${args[@]}" </dev/null >"$work/$name.raw" \
+        2>"$work/$name.err" || status=$?
     tr -d '\r' <"$work/$name.raw" >"$work/$name.text"
     echo "$status" >"$work/$name.status"
 }
@@ -267,7 +312,8 @@ drop_awkward()
 
     drop "$L-inner-image" game.d88 game/PROG
     { echo "$w\\game.d88"; "$mksample" --message recognised A | as_text; echo "cutting ... PROG"
-      echo "cannot write PROG: it is another of the images given"
+      if [ $L = en ]; then echo "cannot write PROG: it is another of the images given"
+      else echo "PROG を書き込めません: 一緒に渡されたイメージのひとつです"; fi
       "$mksample" --message cutting | grep -v PROG; "$mksample" --message recognised B | as_text
       if [ $L = en ]; then
           echo "12 files cut into $w\\game; 1 could not be written (see above)"
@@ -296,11 +342,11 @@ drop_awkward()
       "$mksample" --message recognised B | as_text
       if [ $L = en ]; then
           echo "12 files cut into $w\\nomus"
-          echo "MUS05 was not cut: its first sector is not on disk A"
+          echo "MUS05 was not cut: it could not be read from disk A"
           echo "$w\\nomus still holds an older MUS05, not from this image"
       else
           echo "$w\\nomus に 12 個のファイルを取り出しました。"
-          echo "MUS05 は取り出していません: ディスク A にその最初のセクターがありません。"
+          echo "MUS05 は取り出していません: ディスク A から読み出せませんでした。"
           echo "$w\\nomus の MUS05 は以前からある古いファイルで、このイメージのものではありません。"
       fi; window_end 0; } |
         expect "$L-older" 0 "MUS05 without its first sector, an older MUS05 in the folder: both said"
@@ -328,6 +374,10 @@ for entry in "${wine_locales[@]}"; do
     section "drops under Wine in $locale (code page $code_page)"
     wine_locale "$locale" "$code_page" || continue
     export LC_ALL=$locale
+    # What the stand-in waits for: the tool's last line, from its catalogue.
+    D88CUT_PROMPT=$(prompt)
+    export D88CUT_PROMPT
+    start_windows
     drops=$work/drops-$L
     mkdir -p "$drops/start" "$drops/disks.d88"
     cp "$work/sample.d88" "$drops/ゲーム.d88"
@@ -342,9 +392,10 @@ for entry in "${wine_locales[@]}"; do
     printf 'These are only notes, not a disk image.\n' >"$drops/notes.txt"
     w=$(windows_path "$drops")
 
-    drop "$L-japanese-name" ゲーム.d88
+    # Here the stand-in first presses the keys that must not close the window.
+    D88CUT_IDLE_KEYS=1 drop "$L-japanese-name" ゲーム.d88
     { echo "$w\\ゲーム.d88"; sample_lines; files_cut "$file_count" "$w\\ゲーム"; window_end 0; } |
-        expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits"
+        expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits for Enter, not for Alt+Tab, Shift, Ctrl, Win or the IME keys"
     has_cut "$L-japanese-name" ゲーム
 
     drop "$L-accent" café.d88
@@ -430,18 +481,25 @@ EOF
         fail "$L-start-folder" "files were written into the start folder or the dropped folder"
     fi
 
-    # From a parent of another name the tool is as on a command line: one
-    # argument, cut into the folder it starts in, and no wait.
-    mkdir -p "$drops/other-start"
-    status=0
-    fresh_server
-    timeout 120 xvfb-run -a "$wine" "$work/launcher.exe" "$win_exe" "$(windows_path "$drops/other-start")" \
-        "$w\\one.d88" </dev/null >"$work/$L-other-parent.raw" 2>/dev/null || status=$?
-    tr -d '\r' <"$work/$L-other-parent.raw" >"$work/$L-other-parent.text"
-    echo "$status" >"$work/$L-other-parent.status"
-    echo "-- the tool ended without asking for a key, exit status 0" |
-        expect "$L-other-parent" 3 "from launcher.exe: cut where it started, the window closes at the end"
-    has_cut "$L-other-parent" other-start
+    # A file manager of another name starts the tool as Explorer does: the
+    # same window. A shell shares its console with the tool, which is then
+    # as on a command line: one argument, cut into the folder it starts in,
+    # and no wait.
+    cp "$work/sample.d88" "$drops/three.d88"
+    STAND_IN=$work/launcher.exe drop "$L-other-manager" three.d88
+    { echo "$w\\three.d88"; sample_lines; files_cut "$file_count" "$w\\three"; window_end 0; } |
+        expect "$L-other-manager" 0 "dropped from a file manager not named explorer.exe: the same window"
+    has_cut "$L-other-manager" three
+    mkdir -p "$drops/shell-start"
+    STAND_IN="$work/launcher.exe" SHARED=--shared START=shell-start drop "$L-shell" one.d88
+    mv "$work/$L-shell.text" "$work/$L-shell.window"
+    echo "-- the tool ended without asking for a key, exit status 0" >"$work/$L-shell.want"
+    if [ "$(cat "$work/$L-shell.status")" = 3 ] && cmp -s "$work/$L-shell.want" "$work/$L-shell.window"; then
+        pass "$L-shell" "in a console shared with its parent, as from a shell: no window of its own, no wait"
+    else
+        fail "$L-shell" "in a shared console the tool waited or failed: $(cat "$work/$L-shell.window")"
+    fi
+    has_cut "$L-shell" shell-start
 
     # The table of what the drops gave, for the record.
     {
@@ -462,7 +520,7 @@ EOF
         done
         echo
     } >>"$table"
-    "$wineserver" -k >/dev/null 2>&1 || true
+    stop_windows
 done
 unset LC_ALL
 section "the drops, as the windows showed them"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser page: builds it with Emscripten, runs its tests in Chromium,
-# Firefox ESR and WebKitGTK against the native build, checks that a .deb can
-# carry it, and prints its size, speed and memory. Run from anywhere:
+# Firefox ESR and WebKitGTK against the native build, and checks that a .deb
+# can carry it. Its size, speed and memory are measured on demand, not here
+# (web/tests/measure.mjs). Run from anywhere:
 #   bash .ci/web.sh
 set -euo pipefail
 
@@ -10,9 +11,11 @@ cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
 section "Tools"
-# WebKitGTK needs a display: xvfb-run gives it one (xauth is its helper).
+# WebKitGTK needs a display: xvfb-run gives it one (xauth is its helper);
+# it takes its language from the locale, which the tests compile from the
+# sources in locales.
 want_installed cmake make g++ emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth \
-    fonts-noto-cjk
+    fonts-noto-cjk locales
 # Node.js may come from elsewhere than Debian, with npm inside it; Debian's
 # npm would then clash with it.
 want_command node nodejs
@@ -46,20 +49,22 @@ counts=$(page_counts build-web/test.log)
 # middle of a run (WebKitGTK's MiniBrowser most often, on a busy machine).
 # When that alone went wrong, the engines it struck run once more, and the
 # second run decides; any other failure stands.
-failures=$(grep -cE '^ *failureType: ' build-web/test.log || true)
+failed=$(grep -cE '^ *failureType: ' build-web/test.log || true)
 subtests=$(grep -cE "^ *failureType: 'subtestsFailed'" build-web/test.log || true)
 lost=$(grep -cE "^ *failureType: 'testTimeoutFailure'|^ *error: 'the browser stopped answering'" \
     build-web/test.log || true)
 struck=$( (grep -E '^not ok [0-9]+ - ' build-web/test.log || true) |
     sed -E 's/^not ok [0-9]+ - ([a-z]+),.*/\1/' | sort -u | paste -sd ',')
 if [ "$status" != 0 ] && [ -n "$struck" ] && [ "$lost" -gt 0 ] &&
-    [ "$((failures - subtests))" -le "$lost" ]; then
+    [ "$((failed - subtests))" -le "$lost" ]; then
     echo "the browser stopped answering in $struck ($lost test(s)): those engines run once more"
     status=0
     page_tests "$struck" build-web/test-again.log || status=$?
     grep -E '^(not )?ok |^# ' build-web/test-again.log
     [ "$status" = 0 ] || cat build-web/test-again.log
     counts="first run: $counts; again in $struck after a browser stopped answering: $(page_counts build-web/test-again.log)"
+elif [ "$status" != 0 ]; then
+    echo "no second run: a test failed, not only a browser that stopped answering"
 fi
 if [ "$status" = 0 ] && [ -n "$counts" ]; then
     pass page-tests "$counts"
@@ -83,13 +88,6 @@ if cmp "$page" "$unpacked/usr/share/d88cut/index.html"; then
     pass page-deb "$(basename "$deb") carries the page as usr/share/d88cut/index.html"
 else
     fail page-deb "$(basename "$deb") does not carry the page as built"
-fi
-
-section "Size, speed and memory"
-if xvfb-run -a node web/tests/measure.mjs; then
-    pass page-figures "the page's size, speed and memory measured"
-else
-    fail page-figures "the measurement of the page failed"
 fi
 
 checks_done

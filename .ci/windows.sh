@@ -91,7 +91,7 @@ done
 # the manual is written for Windows, with nothing of a POSIX shell.
 readme=$dir/README.txt
 if [ "$(head -n 1 "$readme")" = "${bom}d88cut $version for 64-bit Windows"$'\r' ] &&
-   grep -q 'Press any key to close this window\.' "$readme" && grep -q 'GAME_files' "$readme" &&
+   grep -q 'Press Enter to close this window\.' "$readme" && grep -q 'GAME_files' "$readme" &&
    grep -q '"Run anyway"' "$readme" && grep -q 'Unblock' "$readme" && grep -q 'MIT' "$readme" &&
    grep -q 'PowerShell' "$readme" && ! grep -qE 'iconv|LANG|LC_ALL|mkdir cut &&|\./--help' "$readme"; then
     pass readme-text "README.txt names version $version, the drop, cmd and PowerShell, SmartScreen and the licence, and no POSIX forms"
@@ -100,7 +100,7 @@ else
 fi
 readme=$dir/README.ja.txt
 if [ "$(head -n 1 "$readme")" = "${bom}d88cut $version（64 ビット Windows 版）"$'\r' ] &&
-   grep -q '何かキーを押すと、このウィンドウを閉じます。' "$readme" && grep -q 'GAME_files' "$readme" &&
+   grep -q 'Enter キーを押すと、このウィンドウを閉じます。' "$readme" && grep -q 'GAME_files' "$readme" &&
    grep -q 'MIT' "$readme" && ! grep -qE 'iconv -f|LANG=' "$readme"; then
     pass readme-ja-text "README.ja.txt is the Japanese manual for version $version"
 else

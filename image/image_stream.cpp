@@ -59,7 +59,10 @@ size_t ImageStream::readAt(int64_t at, uint8_t* dest, size_t count, int* error)
         if (got == 0) {
             break;
         }
-        done += static_cast<size_t>(got);
+        // A layer that says it gave more than was asked for wrote no more:
+        // counting the rest would make the buffer claim bytes past its end.
+        const size_t asked = count - done;
+        done += static_cast<uint64_t>(got) < asked ? static_cast<size_t>(got) : asked;
     }
     return done;
 }

@@ -83,39 +83,65 @@ bool codesetOfName(const char* name, char* codeset, size_t capacity)
     return n > 0;
 }
 
-// The message in the locale's character set, or false where there is nothing
-// to convert (a Shift_JIS locale) or iconv cannot do it (an ASCII locale).
-// The locale is asked through a locale object of its own, so the rest of the
-// tool keeps the "C" locale.
-bool convertForTerminal(const char* bytes, size_t length, char* text, size_t& textLength)
+// The character set of the user's locale, asked once. The locale is asked
+// through a locale object of its own, so the rest of the tool keeps the "C"
+// locale. False when neither the locale nor its name says.
+bool terminalCodeset(const char*& codeset)
 {
-    char codeset[64];
-    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (user != static_cast<locale_t>(nullptr)) {
-        std::strncpy(codeset, ::nl_langinfo_l(CODESET, user), sizeof codeset - 1);
-        codeset[sizeof codeset - 1] = '\0';
-        ::freelocale(user);
-    } else if (!codesetOfName(localeName(), codeset, sizeof codeset)) {
-        return false;
+    static char known[64];
+    static int state = 0; // 0: not asked yet, 1: known, -1: unknown
+    if (state == 0) {
+        state = -1;
+        const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        if (user != static_cast<locale_t>(nullptr)) {
+            std::strncpy(known, ::nl_langinfo_l(CODESET, user), sizeof known - 1);
+            known[sizeof known - 1] = '\0';
+            ::freelocale(user);
+            state = 1;
+        } else if (codesetOfName(localeName(), known, sizeof known)) {
+            state = 1;
+        }
     }
-    if (isShiftJis(codeset)) {
-        return false;
-    }
-    iconv_t converter = ::iconv_open(codeset, "CP932");
+    codeset = known;
+    return state == 1;
+}
+
+bool isUtf8(const char* codeset)
+{
+    return ::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0;
+}
+
+// Converts length bytes of one character set into another, into out; false
+// where iconv cannot (an ASCII locale for Japanese text) or out has no room.
+bool convert(const char* to, const char* from, const char* bytes, size_t length, char* out,
+             size_t capacity, size_t& outLength)
+{
+    iconv_t converter = ::iconv_open(to, from);
     // (iconv_t)-1 is how iconv_open reports that it cannot convert.
     if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         return false;
     }
     char* in = const_cast<char*>(bytes);
     size_t inLeft = length;
-    char* out = text;
-    size_t outLeft = TEXT_CAPACITY;
+    char* next = out;
+    size_t outLeft = capacity;
     const bool converted =
-        ::iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) &&
-        ::iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1);
+        ::iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1) &&
+        ::iconv(converter, nullptr, nullptr, &next, &outLeft) != static_cast<size_t>(-1);
     ::iconv_close(converter);
-    textLength = TEXT_CAPACITY - outLeft;
+    outLength = capacity - outLeft;
     return converted;
+}
+
+// The message in the locale's character set, or false where there is nothing
+// to convert (a Shift_JIS locale) or iconv cannot do it (an ASCII locale).
+bool convertForTerminal(const char* bytes, size_t length, char* text, size_t& textLength)
+{
+    const char* codeset = nullptr;
+    if (!terminalCodeset(codeset) || isShiftJis(codeset)) {
+        return false;
+    }
+    return convert(codeset, "CP932", bytes, length, text, TEXT_CAPACITY, textLength);
 }
 
 #endif
@@ -142,6 +168,34 @@ void writeText(std::FILE* stream, const char* text, size_t length)
     writeBytes(stream, text, length);
 }
 
+bool wordsForTerminal(const char* words, char* out, size_t capacity)
+{
+    const size_t length = std::strlen(words);
+#ifndef __EMSCRIPTEN__
+    const char* codeset = nullptr;
+    if (!terminalCodeset(codeset)) {
+        // Nothing says what the terminal shows: only ASCII is safe.
+        const bool ascii = std::all_of(words, words + length,
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii) {
+            return false;
+        }
+    } else if (!isUtf8(codeset)) {
+        size_t outLength = 0;
+        if (capacity == 0 || !convert(codeset, "UTF-8", words, length, out, capacity - 1, outLength)) {
+            return false;
+        }
+        out[outLength] = '\0';
+        return true;
+    }
+#endif
+    if (length >= capacity) {
+        return false;
+    }
+    std::memcpy(out, words, length + 1);
+    return true;
+}
+
 bool isPlatformHelpSwitch(const char* /*argument*/)
 {
     return false;
@@ -159,8 +213,8 @@ bool isTerminal(std::FILE* stream)
 #endif
 }
 
-// Only Explorer opens a window that closes with the program.
-bool startedByExplorer()
+// Only Windows opens a window that closes with the program.
+bool startedForTheUser()
 {
     return false;
 }

@@ -1,6 +1,6 @@
 // The console on Windows: a console gets the Shift_JIS messages as UTF-16
 // through WriteConsoleW, which shows them whatever the console's code page;
-// and the window that Explorer opens waits for a key before it closes.
+// and the window of a start for the user waits for a key before it closes.
 #include "console.h"
 #include "path_limits.h"
 
@@ -9,8 +9,6 @@
 
 #include <io.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <tlhelp32.h>
 
 namespace console {
 
@@ -88,40 +86,11 @@ void writeInCodePage(std::FILE* stream, UINT codePage, const char* bytes, size_t
     (void)std::fwrite(bytes, 1, length, stream);
 }
 
-// The executable name of the parent process, in ASCII ('?' for any other
-// character), or an empty string when it cannot be found.
-void parentProcessName(char* name, size_t capacity)
+// True under Wine, whose ntdll has its own export for its version.
+bool underWine()
 {
-    name[0] = '\0';
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    const DWORD self = ::GetCurrentProcessId();
-    DWORD parent = 0;
-    bool found = false;
-    // Two passes: the parent may come before the tool in the list.
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (BOOL more = ::Process32FirstW(snapshot, &entry); more != 0 && !found;
-             more = ::Process32NextW(snapshot, &entry)) {
-            if (pass == 0 && entry.th32ProcessID == self) {
-                parent = entry.th32ParentProcessID;
-                break;
-            }
-            if (pass == 1 && entry.th32ProcessID == parent) {
-                size_t i = 0;
-                for (; entry.szExeFile[i] != L'\0' && i + 1 < capacity; ++i) {
-                    const wchar_t c = entry.szExeFile[i];
-                    name[i] = c < 0x80 ? static_cast<char>(c) : '?';
-                }
-                name[i] = '\0';
-                found = true;
-            }
-        }
-    }
-    ::CloseHandle(snapshot);
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 } // namespace
@@ -155,8 +124,14 @@ void waitForKey(const char* prompt, size_t length)
         INPUT_RECORD record;
         DWORD count = 0;
         while (::ReadConsoleInputW(in, &record, 1, &count) != 0) {
-            if (count == 1 && record.EventType == KEY_EVENT &&
-                record.Event.KeyEvent.bKeyDown != 0) {
+            if (count != 1 || record.EventType != KEY_EVENT) {
+                continue;
+            }
+            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            const DWORD state = key.dwControlKeyState;
+            if (endsTheWait(key.bKeyDown != 0, key.wVirtualKeyCode, key.uChar.UnicodeChar,
+                            (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
+                            (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0)) {
                 break;
             }
         }
@@ -176,23 +151,37 @@ void writeText(std::FILE* stream, const char* text, size_t length)
     writeInCodePage(stream, CP_UTF8, text, length, wide, LINE_CAPACITY);
 }
 
+bool wordsForTerminal(const char* words, char* out, size_t capacity)
+{
+    const size_t length = std::strlen(words);
+    if (length >= capacity) {
+        return false;
+    }
+    std::memcpy(out, words, length + 1);
+    return true;
+}
+
 bool isPlatformHelpSwitch(const char* argument)
 {
     return std::strcmp(argument, "/?") == 0 || std::strcmp(argument, "-?") == 0;
 }
 
-bool startedByExplorer()
+bool startedForTheUser()
 {
     // The count first: it is cheap, and in a shell's console it is already 2
-    // or more, so the process list is taken only when it might matter.
+    // or more.
     DWORD processes[2];
-    const DWORD count = ::GetConsoleProcessList(processes, 2);
-    if (count != 1) {
+    StartFacts facts;
+    facts.consoleProcesses = ::GetConsoleProcessList(processes, 2);
+    if (facts.consoleProcesses != 1) {
         return false;
     }
-    char parent[MAX_PATH];
-    parentProcessName(parent, sizeof parent);
-    return isExplorerStart(parent, count);
+    HWND window = ::GetConsoleWindow();
+    facts.hasWindow = window != nullptr;
+    facts.windowVisible = window != nullptr && ::IsWindowVisible(window) != 0;
+    facts.outputToConsole = isTerminal(stdout);
+    facts.underWine = underWine();
+    return isStartForTheUser(facts);
 }
 
 } // namespace console

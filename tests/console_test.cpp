@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,37 +26,69 @@ using namespace d88test;
 
 namespace {
 
-// --- Explorer's window ----------------------------------------------------
+// --- The window of a start for the user ------------------------------------
 
-TEST(ExplorerStart, OnlyExplorerWithTheConsoleToItself)
+TEST(StartForTheUser, AloneInAWindowOfItsOwnWhateverTheParent)
 {
     struct Case {
-        const char* parent;
-        unsigned long consoles;
+        const char* what;
+        console::StartFacts facts;
         bool held;
     };
+    // consoleProcesses, hasWindow, windowVisible, outputToConsole, underWine
     const Case cases[] = {
-        {"explorer.exe", 1, true},
-        {"EXPLORER.EXE", 1, true},
-        {"Explorer.exe", 1, true},
-        {"C:\\Windows\\explorer.exe", 1, true},
-        // A shell shares its console with the tool.
-        {"explorer.exe", 2, false},
-        {"explorer.exe", 0, false},
-        // Wine started from a terminal: the console is the tool's alone.
-        {"start.exe", 1, false},
-        {"cmd.exe", 1, false},
-        {"powershell.exe", 1, false},
-        {"explorer", 1, false},
-        {"explorer.exe.old", 1, false},
-        {"myexplorer.exe", 1, false},
-        {"", 1, false},
-        {nullptr, 1, false},
+        {"a file manager's start, or a double click", {1, true, true, true, false}, true},
+        {"a start hidden for now (a terminal that shows it later)", {1, true, false, true, false}, true},
+        {"the same under Wine, in a window", {1, true, true, true, true}, true},
+        // A shell, a script, PowerShell: they share their console.
+        {"from a shell", {2, true, true, true, false}, false},
+        {"from a shell, more processes", {5, true, true, true, false}, false},
+        {"no console at all", {0, false, false, false, false}, false},
+        {"a console without a window (CREATE_NO_WINDOW)", {1, false, false, true, false}, false},
+        {"a launcher that takes the output", {1, true, true, false, false}, false},
+        // Wine on a Unix terminal: the console is the tool's alone, its
+        // window never shown.
+        {"Wine on a Unix terminal", {1, true, false, true, true}, false},
+        {"Wine with its output redirected", {0, false, false, false, true}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.parent != nullptr ? c.parent : "(none)") + ", " +
-                     std::to_string(c.consoles));
-        EXPECT_EQ(console::isExplorerStart(c.parent, c.consoles), c.held);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(console::isStartForTheUser(c.facts), c.held);
+    }
+}
+
+TEST(StartForTheUser, TheWaitEndsOnlyForAKeyThatTypesOrEnter)
+{
+    struct Case {
+        const char* what;
+        bool down;
+        unsigned short key;
+        wchar_t typed;
+        bool alt;
+        bool ctrl;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Enter", true, 0x0D, L'\r', false, false, true},
+        {"Space", true, 0x20, L' ', false, false, true},
+        {"a letter", true, 'Q', L'q', false, false, true},
+        {"Esc", true, 0x1B, 0x1B, false, false, true},
+        {"a character typed through AltGr", true, 'E', 0x20AC, true, true, true},
+        {"Ctrl+C", true, 'C', 0x03, false, true, true},
+        {"a key let go", false, 0x0D, L'\r', false, false, false},
+        {"Shift", true, 0x10, 0, false, false, false},
+        {"Ctrl", true, 0x11, 0, false, true, false},
+        {"Alt", true, 0x12, 0, true, false, false},
+        {"Tab with Alt held (Alt+Tab)", true, 0x09, L'\t', true, false, false},
+        {"the Windows key", true, 0x5B, 0, false, false, false},
+        {"漢字", true, 0x19, 0, false, false, false},
+        {"半角/全角", true, 0xF3, 0, false, false, false},
+        {"Caps Lock", true, 0x14, 0, false, false, false},
+        {"F5", true, 0x74, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(console::endsTheWait(c.down, c.key, c.typed, c.alt, c.ctrl), c.ends);
     }
 }
 
@@ -199,14 +233,21 @@ TEST_F(TerminalTest, AsciiTerminalGetsTheBytes)
 
 TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
 {
-    // The first line is the message as the terminal's character set allows;
-    // the tool's own line after it is Japanese.
+    // The message, then which file and why, said once: the message has
+    // said that it cannot be opened.
     const std::string folder = images.path();
     const PtyRun run = runOnPty(work.path(), "ja_JP.UTF-8", folder);
-    const std::string reason = folder + " を開けません: ファイルではなくフォルダーです\r\n";
-    ASSERT_GE(run.terminal.size(), reason.size());
-    EXPECT_EQ(run.terminal.substr(run.terminal.size() - reason.size()), reason);
+    EXPECT_EQ(run.terminal,
+              OPEN_FAILED_UTF8 + "\r\n" + folder + ": ファイルではなくフォルダーです\r\n");
     EXPECT_EQ(run.status, 1);
+
+    // The lines of a run: an output that cannot be written, in Japanese.
+    ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
+    const PtyRun cut = runOnPty(work.path(), "ja_JP.UTF-8", image(buildImage({productDisk('A', 74)})));
+    EXPECT_EQ(cut.terminal, "Disk A" + RECOGNISED_UTF8 + "\r\ncutting ... PROG\r\n" +
+                                "PROG を書き込めません: ファイルではなくフォルダーです\r\n" +
+                                onTerminal(cuttingLines(namesWithout("PROG"))));
+    EXPECT_EQ(cut.status, 1);
 
     const PtyRun help = runOnPty(work.path(), "ja_JP.UTF-8", "--help");
     const std::string program = nativeToolPath();
@@ -214,6 +255,51 @@ TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
               "使い方: " + program + " イメージ\r\n        " + program + " --help | --version");
     EXPECT_NE(help.terminal.find("./--help と指定してください。"), std::string::npos);
     EXPECT_EQ(help.status, 0);
+}
+
+// The text in a character set, as iconv gives it; empty where it cannot.
+std::string inCharacterSet(const std::string& text, const char* codeset)
+{
+    iconv_t converter = ::iconv_open(codeset, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
+        return "";
+    }
+    std::string out(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* next = out.data();
+    size_t outLeft = out.size();
+    const bool converted = ::iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
+    ::iconv_close(converter);
+    out.resize(converted ? out.size() - outLeft : 0);
+    return out;
+}
+
+// A Japanese locale of another character set than UTF-8 gets the tool's own
+// words in that set, as it gets the messages; one whose set is unknown (no
+// character set in its name, and not installed) gets them in English.
+TEST_F(TerminalTest, JapaneseWordsInTheTerminalsCharacterSet)
+{
+    const std::string program = nativeToolPath();
+    const std::string helpJa =
+        "使い方: " +
+        program + " イメージ\n        " + program + " --help | --version";
+    const std::string folder = images.path();
+    const std::string reasonJa = folder + ": ファイルではなくフォルダーです\n";
+    for (const char* locale : {"ja_JP.eucJP", "ja_JP.SJIS"}) {
+        SCOPED_TRACE(locale);
+        const char* codeset = std::string(locale).find("SJIS") != std::string::npos ? "SHIFT_JIS" : "EUC-JP";
+        const PtyRun help = runOnPty(work.path(), locale, "--help");
+        EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n\r\n")),
+                  onTerminal(inCharacterSet(helpJa, codeset)));
+        const PtyRun run = runOnPty(work.path(), locale, folder);
+        EXPECT_EQ(run.terminal, onTerminal(inCharacterSet(OPEN_FAILED_UTF8 + "\n" + reasonJa, codeset)));
+    }
+    // No character set is known: English, and the message's bytes.
+    const PtyRun help = runOnPty(work.path(), "ja_JP", "--help");
+    EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n")), "Usage: " + program + " IMAGE");
+    const PtyRun run = runOnPty(work.path(), "ja_JP", folder);
+    EXPECT_EQ(run.terminal, OPEN_FAILED_SJIS + "\r\ncannot open " + folder + ": Is a directory\r\n");
 }
 
 TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)

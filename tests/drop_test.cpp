@@ -200,7 +200,7 @@ TEST(DropTest, NoDroppedImageIsEverWrittenOver)
                          dir.file("game") + " still holds an older PROG, not from this image\n" +
                          "\n" + dir.file("game/PROG") + "\n" + cuttingLines(inInner) +
                          "12 files cut into " + dir.file("game/PROG_files") + "\n" +
-                         "MUS05 was not cut: its first sector is not on disk A\n" + "\n" +
+                         "MUS05 was not cut: it could not be read from disk A\n" + "\n" +
                          "2 images: 0 cut, 2 not (or not in full):\n" + "  " +
                          dir.file("game.d88") + "\n" + "  " + dir.file("game/PROG") + "\n");
     EXPECT_EQ(r.err, recognised('A') + "cannot write PROG: it is another of the images given\n" +
@@ -225,11 +225,10 @@ TEST(DropTest, EveryFileNotCutIsNamedAndAnOlderOneIsTold)
     };
     const Case cases[] = {
         {"C", "12 files cut into " + dir.file("x") + "\n" +
-                  "MUS05 was not cut: its first sector is not on disk A\n" + dir.file("x") +
+                  "MUS05 was not cut: it could not be read from disk A\n" + dir.file("x") +
                   " still holds an older MUS05, not from this image\n"},
         {"ja_JP.UTF-8", dir.file("x") + " に 12 個のファイルを取り出しました。\n" +
-                            "MUS05 は取り出していません: ディスク A にその最初のセクターが"
-                            "ありません。\n" +
+                            "MUS05 は取り出していません: ディスク A から読み出せませんでした。\n" +
                             dir.file("x") +
                             " の MUS05 は以前からある古いファイルで、このイメージのものでは"
                             "ありません。\n"},

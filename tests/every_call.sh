@@ -10,13 +10,14 @@
 #   - changes the image,
 #   - leaves an output that is not exact (an empty one only where a message
 #     names it: refused before a byte was written, or emptied but not removed),
-#   - exits 0 when something failed (an interrupted read is asked again, so
-#     EINTR on a read must give the healthy run),
+#   - exits 0 when something failed (an interrupted read, or write of an
+#     output file, is asked again, so EINTR there must give the healthy run),
 #   - exits 1 without a message naming what failed, unless standard error
 #     was what failed, or with a file missing that no message explains,
 #   - exits with any other status.
 #
-#   tests/every_call.sh D88CUT MKIMAGE64      (prints the count of runs and of wrong ones)
+#   tests/every_call.sh D88CUT MKIMAGE64 MKSAMPLE
+#                                  (prints the count of runs and of wrong ones)
 #
 # JOBS (default 4) runs that many at once; TIME_LIMIT (default 10) is the
 # seconds one run may take.
@@ -24,6 +25,7 @@ set -euo pipefail
 
 tool=$(realpath "$1")
 mkimage=$(realpath "$2")
+mksample=$(realpath "$3")
 jobs=${JOBS:-4}
 limit=${TIME_LIMIT:-10}
 command -v strace >/dev/null || { echo "every_call.sh: strace is missing" >&2; exit 2; }
@@ -31,7 +33,8 @@ command -v strace >/dev/null || { echo "every_call.sh: strace is missing" >&2; e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$mkimage" --ba "$work/image.orig" >/dev/null
-names=(PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11)
+# The files cut from disk A, one a line, as the tests' image builder names them.
+"$mksample" --names >"$work/names"
 # The calls that can fail under a run, by the names strace gives them.
 calls_of_interest=" openat open creat newfstatat fstat stat lstat statx pread64 read readv preadv \
 lseek ftruncate write writev close unlink unlinkat fcntl ioctl "
@@ -54,16 +57,21 @@ export tool limit work
 # judge DIR WHAT: prints "WRONG WHAT: reason" for a wrong run, nothing else.
 judge()
 {
-    local dir=$1 what=$2 status err injected_fd="" read_eintr=0 name f linked=0
+    local dir=$1 what=$2 status err injected_fd="" asked_again=0 name f linked=0 names
+    mapfile -t names <"$work/names"
     [[ -e $dir/linked ]] && linked=1
     status=$(cat "$dir/status")
     err="$dir/err"
     if grep -q 'INJECTED' "$dir/trace"; then
         injected_fd=$(grep -m1 'INJECTED' "$dir/trace" | sed -n 's/^write(\([0-9]*\),.*/\1/p')
         grep -m1 'INJECTED' "$dir/trace" | grep -qE '^(pread64|read|readv|preadv)\(.*EINTR' &&
-            read_eintr=1
+            asked_again=1
+        # Standard output and error go through the C library, which does not
+        # ask again; an output file's write does.
+        grep -m1 'INJECTED' "$dir/trace" | grep -qE '^write\([0-9]+,.*EINTR' &&
+            [[ $injected_fd != 1 && $injected_fd != 2 ]] && asked_again=1
     else
-        read_eintr=1 # nothing failed: the healthy run
+        asked_again=1 # nothing failed: the healthy run
     fi
     if [[ $status == 124 ]]; then echo "WRONG $what: no end within ${limit}s"; return; fi
     cmp -s "$dir/image.d88" "$work/image.orig" || { echo "WRONG $what: the image changed"; return; }
@@ -72,16 +80,16 @@ judge()
         # PROG is the image, which was checked above.
         rm "$dir/out/PROG"
         cp "$work/healthy/PROG" "$dir/out/PROG"
-        read_eintr=0
+        asked_again=0
     fi
-    for name in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+    for name in "${names[@]}"; do
         f="$dir/out/$name"
         [[ -e $f || -L $f ]] || continue
         cmp -s "$f" "$work/healthy/$name" && continue
         if [[ ! -s $f ]] && grep -qaE "^cannot (write|remove) $name: " "$err"; then continue; fi
         echo "WRONG $what: $name is not exact"; return
     done
-    if ((read_eintr)); then
+    if ((asked_again)); then
         if [[ $status != 0 ]] || ! cmp -s "$dir/stdout" "$work/healthy.out" ||
             ! cmp -s "$err" "$work/healthy.err"; then
             echo "WRONG $what: not the healthy run (status $status)"
@@ -91,7 +99,7 @@ judge()
     case $status in
     0)
         # Exit 0 only when every file is cut and nothing failed.
-        for name in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+        for name in "${names[@]}"; do
             cmp -s "$dir/out/$name" "$work/healthy/$name" ||
                 { echo "WRONG $what: status 0 without $name"; return; }
         done
@@ -103,7 +111,7 @@ judge()
     1)
         if [[ $injected_fd == 2 ]]; then
             # Standard error failed: nothing can be said, but every file is cut.
-            for name in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+            for name in "${names[@]}"; do
                 cmp -s "$dir/out/$name" "$work/healthy/$name" ||
                     { echo "WRONG $what: $name missing after a failed write to standard error"; return; }
             done
@@ -112,7 +120,7 @@ judge()
         if ! grep -qaE '^cannot (read|write|remove) ' "$err" && ! grep -qaF "$(head -c 6 "$work/open-failed")" "$err"; then
             echo "WRONG $what: status 1 without a message"; return
         fi
-        for name in PROG MUS00 MUS01 MUS02 MUS03 MUS04 MUS05 MUS06 MUS07 MUS08 MUS09 MUS10 MUS11; do
+        for name in "${names[@]}"; do
             cmp -s "$dir/out/$name" "$work/healthy/$name" && continue
             grep -qaE "^cannot (write|remove) $name: |^cannot read |^cannot write standard output" "$err" && continue
             grep -qaF "$(head -c 6 "$work/open-failed")" "$err" && continue

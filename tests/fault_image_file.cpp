@@ -33,6 +33,9 @@ ReadFault::Mode modeNamed(const std::string& name)
     if (name == "whole") {
         return ReadFault::WholeRead;
     }
+    if (name == "over") {
+        return ReadFault::OverCount;
+    }
     return name == "short" ? ReadFault::ShortCount : ReadFault::BadSpot;
 }
 
@@ -64,12 +67,19 @@ void takeEnvironment()
 
 // How many of count bytes at offset the faults let through: -1 when the read
 // fails, with the fault's code in *error.
-int64_t allowed(int64_t offset, size_t count, int* error)
+int64_t allowed(int64_t offset, size_t count, int* error, int64_t* claimed)
 {
     const int64_t end = offset + static_cast<int64_t>(count);
     auto allow = static_cast<int64_t>(count);
     for (ReadFault& fault : state().faults) {
         if (fault.times == 0 || end <= fault.from || offset >= fault.to) {
+            continue;
+        }
+        if (fault.mode == ReadFault::OverCount) {
+            if (fault.times > 0) {
+                --fault.times;
+            }
+            *claimed += fault.to - fault.from;
             continue;
         }
         const bool startsInside = offset >= fault.from;
@@ -105,7 +115,7 @@ const std::vector<ReadCall>& readCalls()
 
 std::string faultsText(const std::vector<ReadFault>& faults)
 {
-    static const char* const modes[] = {"bad", "whole", "short"};
+    static const char* const modes[] = {"bad", "whole", "short", "over"};
     std::string text;
     for (const ReadFault& fault : faults) {
         text += std::string(modes[fault.mode]) + " " + std::to_string(fault.from) + " " +
@@ -144,12 +154,15 @@ void closeImageFile(NativeFile file)
 
 int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t count, int* error)
 {
-    int64_t result = d88test::allowed(offset, count, error);
+    int64_t claimed = 0;
+    int64_t result = d88test::allowed(offset, count, error, &claimed);
     if (result > 0) {
         result = ::pread(static_cast<int>(file), dest, static_cast<size_t>(result),
                          static_cast<off_t>(offset));
         if (result < 0) {
             *error = errno;
+        } else if (result > 0) {
+            result += claimed;
         }
     }
     d88test::state().calls.push_back({offset, count, result});

@@ -9,7 +9,7 @@
 //
 //   MODE FROM TO ERROR TIMES      e.g. "bad 360000 360512 5 -1"
 //
-// MODE is bad, whole or short (ReadFault::Mode), FROM and TO the file
+// MODE is bad, whole, short or over (ReadFault::Mode), FROM and TO the file
 // offsets of the stretch, ERROR the errno value of a failed read and TIMES
 // how many reads it acts on (-1: every one).
 #ifndef D88CUT_TESTS_FAULT_IMAGE_FILE_H
@@ -35,6 +35,10 @@ struct ReadFault {
         // into it gives only the bytes up to it (a signal, a network file
         // system), and one that starts at it is served.
         ShortCount,
+        // A broken layer: a read that touches the stretch says that it gave
+        // as many bytes more than were asked for as the stretch is long,
+        // though it wrote only those asked for.
+        OverCount,
     };
     Mode mode = BadSpot;
     int64_t from = 0;

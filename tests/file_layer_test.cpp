@@ -2,11 +2,14 @@
 // a name that may point elsewhere a moment later, and a read or a write that
 // the system refuses is told and makes the exit status 1.
 #include "messages.h"
+#include "output_file.h"
 #include "test_support.h"
 #include "tool_output.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -236,6 +241,88 @@ TEST_F(FileLayer, FullStandardOutputIsTold)
         readFile(capture.file("stderr"))));
     EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
     expectMusicFiles(work);
+}
+
+std::atomic<int> signalsCaught{0};
+void countSignal(int /*signal*/)
+{
+    signalsCaught.fetch_add(1);
+}
+
+// True once the thread sleeps (in a call that waits), false after 10 s or
+// once done is set: /proc/self/task/TID/stat, whose state follows the
+// name in parentheses.
+bool sleeps(pid_t thread, const std::atomic<bool>& done)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    for (int tries = 0; tries < 10000 && !done.load(); ++tries) {
+        std::ifstream in(path);
+        const std::string stat((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const size_t name = stat.rfind(')');
+        if (name != std::string::npos && stat.compare(name, 3, ") S") == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A write to a FIFO that waits on its full pipe, cut by a signal whose
+// handler is installed without SA_RESTART: the write fails with EINTR and
+// is asked again, so the reader gets every byte and the call succeeds.
+TEST(OutputFile, WriteCutBySignalIsAskedAgain)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("PROG");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    FileIdentity identity;
+    int error = 0;
+    const NativeFile file = openOutputFile(fifo.c_str(), &identity, &error);
+    ASSERT_NE(file, NO_FILE) << error;
+    const size_t filler = fillPipe(static_cast<int>(file));
+
+    struct sigaction handler {};
+    struct sigaction previous {};
+    handler.sa_handler = countSignal;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = 0; // no SA_RESTART: a waiting write returns EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
+    signalsCaught = 0;
+
+    const Bytes prog = expectedFile("PROG");
+    const pthread_t writer = ::pthread_self();
+    const auto writerId = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::atomic<bool> done{false};
+    int cut = 0;
+    Bytes got;
+    // Cuts the waiting write three times, each time once it waits again,
+    // then reads it all.
+    std::thread interrupter([&] {
+        while (cut < 3 && sleeps(writerId, done)) {
+            ::pthread_kill(writer, SIGUSR1);
+            ++cut;
+            while (signalsCaught.load() < cut) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        got = drain(reader);
+    });
+    const bool written = replaceOutputFile(file, prog.data(), prog.size(), &error);
+    EXPECT_TRUE(closeOutputFile(file, &error));
+    done = true;
+    interrupter.join();
+    ::close(reader);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_TRUE(written) << "error " << error << (error == EINTR ? " (EINTR)" : "");
+    EXPECT_EQ(cut, 3) << "the write was seen waiting each time";
+    Bytes want(filler, '#');
+    want.insert(want.end(), prog.begin(), prog.end());
+    EXPECT_TRUE(sameBytes(want, got));
 }
 
 } // namespace

@@ -9,12 +9,14 @@
 //   mksample --message open-failed  the open failure message, as the tool writes it
 //   mksample --message recognised L the recognition line of a disk lettered L
 //   mksample --message cutting      the "cutting ... NAME" lines of disk A, in order
+//   mksample --message prompt LANG  the drop window's last line in the language LANG (en, ja)
 //
 // The sample is synthetic: disk A carries tracks 0 to 79 with labelled
 // sectors, disk B only its identification sector, and a third disk has no
 // signature at all. The files come from the tests' own oracle
 // (tool_output.h), the messages from the bytes the tool writes.
 #include "image_builder.h"
+#include "catalogue.h"
 #include "messages.h"
 #include "tool_output.h"
 
@@ -74,6 +76,9 @@ int message(int argc, char* argv[])
     if (argc == 3 && which == "cutting") {
         return put(cuttingLines());
     }
+    if (argc == 4 && which == "prompt") {
+        return put(messageText(languageOf(argv[3]), Message::PressAKey));
+    }
     if (argc == 4 && which == "recognised" && std::strlen(argv[3]) == 1) {
         return put(recognised(static_cast<uint8_t>(argv[3][0])));
     }
@@ -112,6 +117,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::fprintf(stderr, "usage: mksample IMAGE | --check DIR | --names | --size NAME |"
-                         " --message open-failed|cutting|recognised LETTER\n");
+                         " --message open-failed|cutting|recognised LETTER|prompt LANG\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 // exactly what the bytes still readable allow, and tell the error.
 #include "d88image.h"
 #include "fault_image_file.h"
+#include "image_stream.h"
 #include "image_builder.h"
 #include "product.h"
 #include "temp_dir.h"
@@ -266,6 +267,63 @@ TEST(ReadFaultStream, ShortCountIsAskedOnWhereItStopped)
     EXPECT_EQ(calls[1].count, 50u);
     EXPECT_EQ(stream.error(), 0);
     setReadFaults({});
+}
+
+// A file layer that says it gave more than was asked for: the stream takes
+// no more than it asked, so its buffer never claims bytes it does not hold.
+TEST(ReadFaultStream, ACountBeyondWhatWasAskedIsCut)
+{
+    TempDir dir;
+    const size_t size = 3 * ImageStream::BUFFER_SIZE;
+    Bytes file(size);
+    for (size_t k = 0; k < file.size(); ++k) {
+        file[k] = static_cast<uint8_t>(k * 7 + k / 251);
+    }
+    writeFile(dir.file("f"), file);
+    ImageStream stream;
+    setReadFaults({spot(ReadFault::OverCount, 0, 4096)});
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    uint8_t got[16];
+    ASSERT_EQ(stream.read(got, 16), 16u);
+    EXPECT_EQ(Bytes(got, got + 16), Bytes(file.begin(), file.begin() + 16));
+    // Past the buffer's real end, inside the bytes the layer claimed.
+    const int64_t beyond = static_cast<int64_t>(ImageStream::BUFFER_SIZE) + 100;
+    const uint64_t before = stream.fileReads();
+    ASSERT_TRUE(stream.seek(beyond));
+    ASSERT_EQ(stream.read(got, 16), 16u);
+    EXPECT_EQ(Bytes(got, got + 16), Bytes(file.begin() + beyond, file.begin() + beyond + 16));
+    EXPECT_EQ(stream.fileReads(), before + 1);
+    EXPECT_EQ(stream.error(), 0);
+    setReadFaults({});
+}
+
+// A stream opened again starts afresh: the error of the image read before
+// is not the next one's.
+TEST(ReadFaultStream, AReopenedStreamForgetsTheLastImagesError)
+{
+    TempDir dir;
+    writeFile(dir.file("bad"), Bytes(3000, 1));
+    writeFile(dir.file("good"), Bytes(3000, 2));
+    ImageStream stream;
+    setReadFaults({spot(ReadFault::BadSpot, 0, 3000)});
+    ASSERT_TRUE(stream.open(dir.file("bad").c_str()));
+    uint8_t got[100];
+    EXPECT_EQ(stream.read(got, 100), 0u);
+    EXPECT_EQ(stream.error(), EIO);
+    EXPECT_EQ(stream.failures(), 1u);
+    setReadFaults({});
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed, then opened" : "opened over the last");
+        if (closedFirst) {
+            stream.close();
+        }
+        ASSERT_TRUE(stream.open(dir.file("good").c_str()));
+        ASSERT_TRUE(stream.seek(0));
+        EXPECT_EQ(stream.read(got, 100), 100u);
+        EXPECT_EQ(got[0], 2);
+        EXPECT_EQ(stream.error(), 0);
+        EXPECT_EQ(stream.failures(), 0u);
+    }
 }
 
 } // namespace

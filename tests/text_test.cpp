@@ -1,20 +1,43 @@
-// The words the tool says to a person: both tables hold every message with
-// the same placeholders, each language's text for each behaviour, the
-// language taken from the system's name for it, and the folder a dropped
-// image is cut into.
+// The words the tool says to a person: every catalogue the build finds holds
+// every key, with the placeholders the default language has and no other,
+// each filled when the tool fills it; the plural forms follow the language's
+// rule; the language comes from the system's name for it; and the folder a
+// dropped image is cut into.
 #include "catalogue.h"
 #include "output_folder.h"
+#include "user_language.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr Language LANGUAGES[] = {Language::English, Language::Japanese};
+// Every language the tool has: the catalogues as the code finds them.
+std::vector<const Catalogue*> languages()
+{
+    std::vector<const Catalogue*> all;
+    for (size_t k = 0; k < catalogueCount(); ++k) {
+        all.push_back(&catalogueAt(k));
+    }
+    return all;
+}
+
+const Catalogue& language(const char* tag)
+{
+    for (const Catalogue* catalogue : languages()) {
+        if (std::strcmp(catalogue->tag, tag) == 0) {
+            return *catalogue;
+        }
+    }
+    ADD_FAILURE() << "no catalogue for " << tag;
+    return defaultCatalogue();
+}
 
 std::set<std::string> placeholders(const std::string& text)
 {
@@ -28,176 +51,258 @@ std::set<std::string> placeholders(const std::string& text)
     return names;
 }
 
-std::string format(Language language, Message message, int64_t count,
+std::string format(const Catalogue& catalogue, Message message, int64_t count,
                    const std::vector<MessageArgument>& arguments)
 {
     char out[4096];
-    const size_t length = formatMessage(out, sizeof out, messageText(language, message, count),
+    const size_t length = formatMessage(out, sizeof out, messageText(catalogue, message, count),
                                         arguments.data(), arguments.size());
     EXPECT_LT(length, sizeof out);
     return out;
 }
 
-TEST(Messages, EveryKeyInBothLanguagesWithTheSamePlaceholders)
+// True for text that is whole UTF-8, as a console and iconv take it.
+bool isUtf8(const std::string& text)
 {
-    for (int key = 0; key < static_cast<int>(Message::Count); ++key) {
-        SCOPED_TRACE(key);
-        const auto message = static_cast<Message>(key);
-        for (const int64_t count : {int64_t{1}, int64_t{2}}) {
-            const char* english = messageText(Language::English, message, count);
-            const char* japanese = messageText(Language::Japanese, message, count);
-            ASSERT_NE(english, nullptr);
-            ASSERT_NE(japanese, nullptr);
-            EXPECT_NE(std::string(english), "");
-            EXPECT_NE(std::string(japanese), "");
-            EXPECT_EQ(placeholders(english), placeholders(japanese));
-            // A sentence for a person ends its line; a reason is part of one.
-            const bool reason = key >= static_cast<int>(Message::ReasonNotFound);
-            EXPECT_EQ(std::string(english).back() == '\n', !reason) << english;
-            EXPECT_EQ(std::string(japanese).back() == '\n', !reason) << japanese;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
         }
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) {
+                return false;
+            }
+        }
+        i += length;
     }
-    EXPECT_EQ(messageText(Language::English, Message::Count), nullptr);
+    return true;
 }
 
-TEST(Messages, EachBehaviourInEachLanguage)
+bool isReason(Message message)
 {
-    const char* folder = "C:\\Games\\ゲーム";
-    const char* image = "C:\\Games\\ゲーム.d88";
+    return static_cast<int>(message) >= static_cast<int>(Message::ReasonNotFound);
+}
+
+TEST(Messages, TheLanguagesAreTheCataloguesTheBuildFinds)
+{
+    std::set<std::string> tags;
+    for (const Catalogue* catalogue : languages()) {
+        ASSERT_NE(catalogue->tag, nullptr);
+        tags.insert(catalogue->tag);
+        // A tag picks its own catalogue, as the start of a locale's name.
+        EXPECT_EQ(&languageOf(catalogue->tag), catalogue);
+        EXPECT_EQ(&languageOf((std::string(catalogue->tag) + "_XX.UTF-8").c_str()), catalogue);
+    }
+    EXPECT_EQ(tags.size(), catalogueCount()) << "two catalogues with one tag";
+    EXPECT_EQ(tags, (std::set<std::string>{"en", "ja"}));
+    EXPECT_STREQ(defaultCatalogue().tag, "en");
+    EXPECT_EQ(messageText(defaultCatalogue(), Message::Count), nullptr);
+}
+
+// Every key of every language, each form of it: a text, whole UTF-8, with
+// exactly the placeholders of the default language's text (which the tool
+// fills), and every one of them filled.
+TEST(Messages, EveryKeyInEveryLanguageWithEveryPlaceholderFilled)
+{
+    for (const Catalogue* catalogue : languages()) {
+        for (size_t key = 0; key < MESSAGE_COUNT; ++key) {
+            const auto message = static_cast<Message>(key);
+            SCOPED_TRACE(std::string(catalogue->tag) + ", key " + std::to_string(key));
+            for (const int64_t count : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{13}}) {
+                const char* text = messageText(*catalogue, message, count);
+                ASSERT_NE(text, nullptr);
+                const std::string words = text;
+                EXPECT_NE(words, "");
+                EXPECT_TRUE(isUtf8(words)) << words;
+                const std::set<std::string> names = placeholders(words);
+                std::set<std::string> wanted =
+                    placeholders(messageText(defaultCatalogue(), message, count));
+                if (message == Message::ReasonOther && catalogue != &defaultCatalogue()) {
+                    // The C library's words are English: another language
+                    // may leave them out and give the number alone.
+                    wanted.erase("reason");
+                }
+                EXPECT_EQ(names, wanted) << words;
+                std::vector<std::string> values;
+                std::vector<MessageArgument> arguments;
+                for (const std::string& name : names) {
+                    values.push_back("<" + name + ">");
+                }
+                size_t k = 0;
+                for (const std::string& name : names) {
+                    arguments.push_back({name.c_str(), values[k++].c_str()});
+                }
+                const std::string filled = format(*catalogue, message, count, arguments);
+                EXPECT_EQ(filled.find_first_of("{}"), std::string::npos) << filled;
+                for (const std::string& value : values) {
+                    EXPECT_NE(filled.find(value), std::string::npos) << filled;
+                }
+                // A sentence for a person ends its line; a reason is part of one.
+                EXPECT_EQ(words.back() == '\n', !isReason(message)) << words;
+            }
+        }
+    }
+}
+
+// English has a form for one; Japanese has none, and a count changes no word.
+TEST(Messages, PluralFormsFollowTheLanguagesRule)
+{
+    const Catalogue& en = language("en");
+    const Catalogue& ja = language("ja");
+    const std::vector<MessageArgument> arguments = {
+        {"count", "N"}, {"failed", "F"}, {"folder", "D"}, {"image", "I"}};
     struct Case {
         Message message;
-        int64_t count;
-        std::vector<MessageArgument> arguments;
-        std::string english;
-        std::string japanese;
+        const char* one;
+        const char* other;
     };
     const Case cases[] = {
-        {Message::FilesCut,
-         13,
-         {{"count", "13"}, {"folder", folder}},
-         "13 files cut into C:\\Games\\ゲーム\n",
-         "C:\\Games\\ゲーム に 13 個のファイルを取り出しました。\n"},
-        {Message::FilesCut,
-         1,
-         {{"count", "1"}, {"folder", folder}},
-         "1 file cut into C:\\Games\\ゲーム\n",
-         "C:\\Games\\ゲーム に 1 個のファイルを取り出しました。\n"},
-        {Message::FilesCutSomeFailed,
-         12,
-         {{"count", "12"}, {"failed", "1"}, {"folder", folder}},
-         "12 files cut into C:\\Games\\ゲーム; 1 could not be written (see above)\n",
-         "C:\\Games\\ゲーム に 12 個のファイルを取り出しました。1 個は書き込めませんでした"
-         " (理由は上のとおりです)。\n"},
-        {Message::NoFileWritten,
-         0,
-         {{"folder", folder}},
-         "no file could be written into C:\\Games\\ゲーム (see above)\n",
-         "C:\\Games\\ゲーム にファイルを書き込めませんでした (理由は上のとおりです)。\n"},
-        {Message::NotD88,
-         0,
-         {{"image", image}},
-         "C:\\Games\\ゲーム.d88 is not a D88 image: nothing was cut\n",
-         "C:\\Games\\ゲーム.d88 は D88 イメージではありません。何も取り出していません。\n"},
-        {Message::NoSetDisk,
-         2,
-         {{"image", image}, {"count", "2"}},
-         "C:\\Games\\ゲーム.d88 holds 2 D88 disks, but none of the product's: nothing was cut\n",
-         "C:\\Games\\ゲーム.d88 には D88 のディスクが 2 枚ありますが、この製品のディスクでは"
-         "ありません。何も取り出していません。\n"},
-        {Message::NoSetDisk,
-         1,
-         {{"image", image}, {"count", "1"}},
-         "C:\\Games\\ゲーム.d88 holds 1 D88 disk, but not one of the product's: nothing was cut\n",
-         "C:\\Games\\ゲーム.d88 には D88 のディスクが 1 枚ありますが、この製品のディスクでは"
-         "ありません。何も取り出していません。\n"},
-        {Message::NoDiskA,
-         0,
-         {{"image", image}},
-         "C:\\Games\\ゲーム.d88 holds disks of the product, but not disk A, from which the files"
-         " are cut: nothing was cut\n",
-         "C:\\Games\\ゲーム.d88 には製品のディスクがありますが、ファイルを取り出すディスク A が"
-         "ありません。何も取り出していません。\n"},
-        {Message::DiskAUnreadable,
-         0,
-         {{"image", image}},
-         "none of the files could be read from disk A of C:\\Games\\ゲーム.d88: nothing was cut\n",
-         "C:\\Games\\ゲーム.d88 のディスク A からファイルを読み出せませんでした。"
-         "何も取り出していません。\n"},
-        {Message::FolderNotMade,
-         0,
-         {{"folder", folder}, {"reason", "File exists"}},
-         "cannot make the folder C:\\Games\\ゲーム: File exists; nothing was cut\n",
-         "フォルダー C:\\Games\\ゲーム を作成できません: File exists。何も取り出していません。\n"},
-        {Message::FolderNotEntered,
-         0,
-         {{"folder", folder}, {"reason", "x"}},
-         "cannot open the folder C:\\Games\\ゲーム: x; nothing was cut\n",
-         "フォルダー C:\\Games\\ゲーム を開けません: x。何も取り出していません。\n"},
-        {Message::OpenFailedReason,
-         0,
-         {{"path", "game.d88"}, {"reason", "No such file or directory"}},
-         "cannot open game.d88: No such file or directory\n",
-         "game.d88 を開けません: No such file or directory\n"},
-        {Message::PressAnyKey,
-         0,
-         {},
-         "Press any key to close this window.\n",
-         "何かキーを押すと、このウィンドウを閉じます。\n"},
-        {Message::ReasonOther,
-         0,
-         {{"reason", "Input/output error"}},
-         "Input/output error",
-         "システムのエラー (Input/output error)"},
+        {Message::FilesCut, "N file cut into D\n", "N files cut into D\n"},
+        {Message::FilesCutSomeFailed, "N file cut into D; F could not be written (see above)\n",
+         "N files cut into D; F could not be written (see above)\n"},
+        {Message::NoSetDisk, "I holds N D88 disk, but not one of the product's: nothing was cut\n",
+         "I holds N D88 disks, but none of the product's: nothing was cut\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.english);
-        EXPECT_EQ(format(Language::English, c.message, c.count, c.arguments), c.english);
-        EXPECT_EQ(format(Language::Japanese, c.message, c.count, c.arguments), c.japanese);
+        SCOPED_TRACE(c.other);
+        EXPECT_EQ(format(en, c.message, 1, arguments), c.one);
+        for (const int64_t count : {int64_t{0}, int64_t{2}, int64_t{13}, int64_t{-1}}) {
+            EXPECT_EQ(format(en, c.message, count, arguments), c.other);
+        }
+        EXPECT_EQ(format(ja, c.message, 1, arguments), format(ja, c.message, 2, arguments));
+    }
+    // Only these three have a form for one; a language without the rule has
+    // no such form, which nothing would ever show.
+    for (const Catalogue* catalogue : languages()) {
+        for (size_t key = 0; key < MESSAGE_COUNT; ++key) {
+            const MessageText text = catalogue->textOf(static_cast<Message>(key));
+            if (catalogue->isOne == nullptr) {
+                EXPECT_EQ(text.one, nullptr) << catalogue->tag << ", key " << key;
+            }
+        }
     }
 }
 
 TEST(Messages, HelpNamesTheFormsOfEachSystem)
 {
     const std::vector<MessageArgument> program = {{"program", "d88cut"}};
-    const std::string posix = format(Language::English, Message::Help, 0, program);
+    const std::string posix = format(language("en"), Message::Help, 0, program);
     EXPECT_EQ(posix.substr(0, posix.find("\n\n")),
               "Usage: d88cut IMAGE\n       d88cut --help | --version");
     EXPECT_NE(posix.find("./--help"), std::string::npos);
-    const std::string windows = format(Language::English, Message::HelpWindows, 0, {});
+    const std::string windows = format(language("en"), Message::HelpWindows, 0, {});
     EXPECT_EQ(windows.substr(0, windows.find("\n\n")),
               "Usage: d88cut IMAGE\n       d88cut /? | -h | --help | --version");
     EXPECT_NE(windows.find(".\\--help"), std::string::npos);
     EXPECT_EQ(windows.find("./"), std::string::npos);
 
-    const std::string posixJa = format(Language::Japanese, Message::Help, 0, program);
+    const std::string posixJa = format(language("ja"), Message::Help, 0, program);
     EXPECT_EQ(posixJa.substr(0, posixJa.find("\n\n")),
               "使い方: d88cut イメージ\n        d88cut --help | --version");
     EXPECT_NE(posixJa.find("./--help"), std::string::npos);
-    const std::string windowsJa = format(Language::Japanese, Message::HelpWindows, 0, {});
+    const std::string windowsJa = format(language("ja"), Message::HelpWindows, 0, {});
     EXPECT_EQ(windowsJa.substr(0, windowsJa.find("\n\n")),
               "使い方: d88cut イメージ\n        d88cut /? | -h | --help | --version");
     EXPECT_NE(windowsJa.find(".\\--help"), std::string::npos);
 }
 
-TEST(Messages, ReasonsForTheCodesAPersonMeets)
+// Each code the tool can meet has a reason of its own, in every language:
+// none falls to the C library's words, which are English.
+TEST(Messages, ReasonsForEveryCodeTheToolMeets)
 {
     struct Case {
         int error;
-        const char* english;
-        const char* japanese;
+        Message reason;
     };
     const Case cases[] = {
-        {ENOENT, "No such file or directory", "ファイルまたはフォルダーが見つかりません"},
-        {EACCES, "Permission denied", "アクセスが拒否されました"},
-        {EISDIR, "Is a directory", "ファイルではなくフォルダーです"},
-        {EEXIST, "File exists", "同じ名前のファイルがすでにあります"},
-        {ESPIPE, "Not a regular file", "通常のファイルではありません"},
-        {EIO, "{reason}", "システムのエラー ({reason})"},
+        {ENOENT, Message::ReasonNotFound},
+        {EACCES, Message::ReasonDenied},
+        {EPERM, Message::ReasonDenied},
+        {EISDIR, Message::ReasonIsFolder},
+        {EEXIST, Message::ReasonExists},
+        {ENOTDIR, Message::ReasonNotFolder},
+        {ENAMETOOLONG, Message::ReasonTooLong},
+        {EROFS, Message::ReasonReadOnly},
+        {ENOSPC, Message::ReasonDiskFull},
+        {ESPIPE, Message::ReasonNotFile},
+        {EIO, Message::ReasonIo},
+        {EFBIG, Message::ReasonTooLarge},
+        {ENXIO, Message::ReasonNoReader},
+        {EBUSY, Message::ReasonInUse},
+        {ETXTBSY, Message::ReasonInUse},
+        {EINVAL, Message::ReasonInvalidName},
+        {EMFILE, Message::ReasonTooManyFiles},
+        {ENFILE, Message::ReasonTooManyFiles},
+        {ENOMEM, Message::ReasonNoMemory},
+        {ELOOP, Message::ReasonLinkLoop},
+        {EDQUOT, Message::ReasonQuota},
+        {EPIPE, Message::ReasonBrokenPipe},
+        {EDOM, Message::ReasonOther},
+        {0, Message::ReasonOther},
+    };
+    std::set<int> reasons;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(reasonMessage(c.error), c.reason);
+        reasons.insert(static_cast<int>(c.reason));
+    }
+    // Every reason key is some code's.
+    for (size_t key = 0; key < MESSAGE_COUNT; ++key) {
+        if (isReason(static_cast<Message>(key))) {
+            EXPECT_EQ(reasons.count(static_cast<int>(key)), 1u) << "key " << key;
+        }
+    }
+    // The unknown code: the C library's words and the number in English; the
+    // number alone in Japanese, which must not mix in English words.
+    const std::vector<MessageArgument> unknown = {{"reason", "Numerical argument"}, {"code", "33"}};
+    EXPECT_EQ(format(language("en"), Message::ReasonOther, 0, unknown),
+              "Numerical argument (error 33)");
+    EXPECT_EQ(format(language("ja"), Message::ReasonOther, 0, unknown),
+              "システムのエラーです (エラー番号 33)");
+}
+
+// The language a run speaks: the first of LC_ALL, LC_MESSAGES and LANG that
+// is set, as the C library picks the messages' locale; the name's language.
+TEST(Messages, LanguageFromTheEnvironment)
+{
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", "ja"},
+        {nullptr, nullptr, "ja_JP.eucJP", "ja"},
+        {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", "en"},
+        {nullptr, "ja", "en_US.UTF-8", "ja"},
+        {"ja_JP.SJIS", "en_US.UTF-8", "en_US.UTF-8", "ja"},
+        {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", "en"},
+        // An empty variable is as good as none.
+        {"", "", "ja_JP.UTF-8", "ja"},
+        {nullptr, nullptr, nullptr, "en"},
+        {nullptr, nullptr, "POSIX", "en"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.english);
-        EXPECT_STREQ(messageText(Language::English, reasonMessage(c.error)), c.english);
-        EXPECT_STREQ(messageText(Language::Japanese, reasonMessage(c.error)), c.japanese);
+        SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.messages ? c.messages : "-") +
+                     " " + (c.lang ? c.lang : "-"));
+        const char* const variables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        const char* const values[] = {c.all, c.messages, c.lang};
+        for (int k = 0; k < 3; ++k) {
+            if (values[k] != nullptr) {
+                ::setenv(variables[k], values[k], 1);
+            } else {
+                ::unsetenv(variables[k]);
+            }
+        }
+        char name[128];
+        userLanguageName(name, sizeof name);
+        EXPECT_STREQ(languageOf(name).tag, c.tag);
+    }
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        ::unsetenv(variable);
     }
 }
 
@@ -205,27 +310,17 @@ TEST(Messages, LanguageFromTheSystemsName)
 {
     struct Case {
         const char* name;
-        Language language;
+        const char* tag;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", Language::Japanese},
-        {"ja_JP.eucJP", Language::Japanese},
-        {"ja", Language::Japanese},
-        {"ja-JP", Language::Japanese},
-        {"JA_JP", Language::Japanese},
-        {"ja@x", Language::Japanese},
-        {"en_US.UTF-8", Language::English},
-        {"C.UTF-8", Language::English},
-        {"C", Language::English},
-        {"POSIX", Language::English},
-        {"", Language::English},
-        {"jam", Language::English},
-        {"j", Language::English},
-        {nullptr, Language::English},
+        {"ja_JP.UTF-8", "ja"}, {"ja_JP.eucJP", "ja"}, {"ja", "ja"},   {"ja-JP", "ja"},
+        {"JA_JP", "ja"},       {"ja@x", "ja"},        {"en_US.UTF-8", "en"}, {"en-GB", "en"},
+        {"C.UTF-8", "en"},     {"C", "en"},           {"POSIX", "en"},  {"", "en"},
+        {"jam", "en"},         {"j", "en"},           {"ko_KR.UTF-8", "en"}, {nullptr, "en"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "(none)");
-        EXPECT_EQ(languageOf(c.name), c.language);
+        EXPECT_STREQ(languageOf(c.name).tag, c.tag);
     }
 }
 

@@ -1,26 +1,31 @@
-// The words the tool says to a person, in English and in Japanese: one table
-// per language, keyed by meaning, each entry a whole sentence with named
-// placeholders ({count}, {folder}). Bytes that programs read (the usage line,
-// the two Shift_JIS messages, the cutting lines, --version) are not here:
-// they stay the same in every language.
+// The words the tool says to a person, one catalogue per language, keyed by
+// meaning: each text a whole sentence with named placeholders ({count},
+// {folder}). A language is one file in tool/languages/, which the build finds
+// and lists (languages.inc); nothing else names it. Bytes that programs read
+// (the usage line and the other lines of the messages table, the two
+// Shift_JIS messages, the cutting lines, --version) are not here: they stay
+// the same in every language.
+//
+// To add a message: a key below, then its text in each file of
+// tool/languages/ (the compiler names a language that lacks it).
 #ifndef D88CUT_TOOL_CATALOGUE_H
 #define D88CUT_TOOL_CATALOGUE_H
 
 #include <cstddef>
 #include <cstdint>
 
-enum class Language { English, Japanese };
-
-// The language for a locale or language name as the system gives it
-// ("ja_JP.UTF-8", "ja-JP", "ja"): Japanese for Japanese, English for any
-// other and for none.
-Language languageOf(const char* name);
-
 enum class Message {
     Help,               // {program}: the help on POSIX
     HelpWindows,        // the help on Windows
-    OpenFailedReason,   // {path} {reason}: after the open failure, on a terminal
-    DropHint,           // started from Explorer without an image
+    Usage,              // {program}: not exactly one argument
+    OpenFailedReason,   // {path} {reason}: after the open failure message
+    CannotRead,         // {path} {reason}: a read of the image failed
+    CannotWrite,        // {file} {reason}
+    CannotRemove,       // {file} {reason}: the emptied file is left
+    IsTheImage,         // {file}: the output would be the image itself
+    ShortRead,          // {file} {got} {length}: a run ended early
+    CannotWriteOutput,  // {reason}: standard output failed
+    DropHint,           // started for the user without an image
     FilesCut,           // {count} {folder}, plural by count
     FilesCutSomeFailed, // {count} {failed} {folder}, plural by count
     NoFileWritten,      // {folder}
@@ -33,13 +38,14 @@ enum class Message {
     FolderHasNoImage,   // {folder}: a dropped folder without an image in it
     NotAFile,           // {image}: a device or a pipe
     SameImageAgain,     // {image}: given twice in one drop
-    FileNotFound,       // {file}: its first sector is not on disk A
+    IsAnotherImage,     // {file}: the output would be another image of the drop
+    FileNotFound,       // {file}: it could not be read from disk A
     FileNotWritten,     // {file}: announced, then not written
     OlderFileLeft,      // {file} {folder}: a file of that name from before
     SummaryAllCut,      // {count}, plural by count
     SummarySomeNotCut,  // {count} {cut} {failed}, plural by count; the images follow
-    PressAnyKey,
-    // The system's reasons, for the errno codes a person meets.
+    PressAKey,          // the drop window's last line
+    // The system's reasons, for the errno codes the tool can meet.
     ReasonNotFound,
     ReasonDenied,
     ReasonIsFolder,
@@ -49,20 +55,76 @@ enum class Message {
     ReasonReadOnly,
     ReasonDiskFull,
     ReasonNotFile,
-    ReasonOther, // {reason}: the C library's text for any other code
+    ReasonIo,
+    ReasonTooLarge,
+    ReasonNoReader,
+    ReasonInUse,
+    ReasonInvalidName,
+    ReasonTooManyFiles,
+    ReasonNoMemory,
+    ReasonLinkLoop,
+    ReasonQuota,
+    ReasonBrokenPipe,
+    ReasonOther, // {reason} {code}: the C library's text and the number, for any other code
     Count
 };
 
-// The text of a message in a language: the singular where the language's
-// plural rule makes count one, else the plural. nullptr only for Count.
-const char* messageText(Language language, Message message, int64_t count = 0);
+constexpr size_t MESSAGE_COUNT = static_cast<size_t>(Message::Count);
 
-// The key for an errno-style code; ReasonOther when the table has none.
+// A message's text in one language: the form for any count, and the form
+// for a count the language's rule calls one (nullptr where it has none).
+struct MessageText {
+    const char* other;
+    const char* one;
+};
+
+constexpr MessageText text(const char* any)
+{
+    return {any, nullptr};
+}
+
+constexpr MessageText plural(const char* one, const char* other)
+{
+    return {other, one};
+}
+
+struct Catalogue {
+    // The language part of a locale's name that picks this catalogue ("ja"
+    // for "ja_JP.UTF-8" and "ja-JP").
+    const char* tag;
+    // True for a count that takes the "one" form; nullptr for a language
+    // without one.
+    bool (*isOne)(int64_t count);
+    // The text of each key; a missing key fails the build (-Wswitch).
+    MessageText (*textOf)(Message message);
+};
+
+// Every language the tool has, in the order of their tags; the default,
+// English, among them.
+size_t catalogueCount();
+const Catalogue& catalogueAt(size_t index);
+const Catalogue& defaultCatalogue();
+
+// The catalogue for a locale or language name as the system gives it
+// ("ja_JP.UTF-8", "ja-JP", "ja"): the one whose tag is its language part,
+// else the default.
+const Catalogue& languageOf(const char* name);
+
+// The text of a message: the "one" form where the language's rule makes
+// count one and the message has that form, else the other. nullptr only for
+// Count.
+const char* messageText(const Catalogue& language, Message message, int64_t count = 0);
+
+// The key for an errno-style code; ReasonOther when no key has it.
 Message reasonMessage(int error);
 
 struct MessageArgument {
     const char* name;
     const char* value;
+    // True for the tool's own words (a reason), which a terminal gets in its
+    // character set as the sentence around them; false for what the user
+    // gave (a path), which goes out as it came.
+    bool words = false;
 };
 
 // Writes the text with each {name} replaced by its argument's value (a

@@ -236,16 +236,17 @@ void tellCut(const CutOutcome& outcome, const char* folder)
 // file of that name from before is in the folder all the same.
 void tellFilesNotCut(const CutOutcome& outcome, const std::string& shown, const std::string& exact)
 {
+    const ImageRecord& record = cutRecord();
     for (int32_t k = 0; k < CUT_FILE_COUNT; ++k) {
-        if (outcome.files[k] == FileResult::Written) {
+        const FileState state = record.files[k].state;
+        if (state == FileState::Cut || state == FileState::Short) {
             continue;
         }
         const char* name = CUT_FILES.files[k].name;
         if (outcome.filesWritten > 0) {
             say(stdout,
-                outcome.files[k] == FileResult::Failed ? Message::FileNotWritten
-                                                       : Message::FileNotFound,
-                0, {{"file", name}});
+                state == FileState::NotWritten ? Message::FileNotWritten : Message::FileNotFound, 0,
+                {{"file", name}});
         }
         EntryKind kind = EntryKind::Other;
         FileIdentity identity;
@@ -265,25 +266,21 @@ bool chooseFolder(Drop& drop, const Item& item, std::string& shown, std::string&
 {
     static char folder[PATH_BYTES];
     static char folderExact[PATH_BYTES];
-    char reason[256];
     int error = 0;
     for (int choice = 1;; ++choice) {
         if (!outputFolderChoice(item.shown.c_str(), choice, folder, sizeof folder) ||
             !exactPath(folder, folderExact, sizeof folderExact, &error)) {
             say(stdout, Message::FolderNotMade, 0,
-                {{"folder", item.shown.c_str()},
-                 {"reason", reasonText(ENAMETOOLONG, reason, sizeof reason)}});
+                {{"folder", item.shown.c_str()}, reasonArgument(ENAMETOOLONG)});
             return false;
         }
         if (!makeFolder(folderExact, &made, &error)) {
-            say(stdout, Message::FolderNotMade, 0,
-                {{"folder", folder}, {"reason", reasonText(error, reason, sizeof reason)}});
+            say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(error)});
             return false;
         }
         EntryKind kind = EntryKind::Other;
         if (!inspectEntry(folderExact, &kind, &identity, &error)) {
-            say(stdout, Message::FolderNotEntered, 0,
-                {{"folder", folder}, {"reason", reasonText(error, reason, sizeof reason)}});
+            say(stdout, Message::FolderNotEntered, 0, {{"folder", folder}, reasonArgument(error)});
             if (made) {
                 (void)removeEmptyFolder(folderExact);
             }

@@ -9,22 +9,22 @@
 #include "output_file.h"
 #include "path_limits.h"
 #include "product.h"
+#include "survey.h"
 #include "tell.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 const char DEFAULT_PROGRAM_NAME[] = "d88cut";
-// A line that names a path: room for the longest a Windows command line gives.
-constexpr size_t LINE_CAPACITY = PATH_BYTES + 512;
 
 D88Image image;
-// Never cleared: every read lands at its start and overwrites only what it
-// delivers.
+// Zero when a cut starts, as at program start, and never cleared during one:
+// every read lands at its start and overwrites only what it delivers.
 uint8_t sectorBuffer[SECTOR_BUFFER_SIZE];
 NativeFile outFile = NO_FILE;
 // The image as given, for messages, and as the open file, so that no output
@@ -33,6 +33,8 @@ const char* imagePath = nullptr;
 FileIdentity imageIdentity;
 // Where the files go and what they must never be written over.
 CutPlace place;
+// What came of the image, for the front ends that tell it.
+ImageRecord record;
 
 // A failure of the system (a read, a write) makes the run end with status 1.
 bool failed = false;
@@ -42,25 +44,26 @@ bool readErrorReported = false;
 int32_t filesStarted = 0;
 int32_t filesWritten = 0;
 
-// A line that names what the user typed (a path, the program's name), formed
-// first so that a console gets it whole as text. One too long for the buffer
-// goes out as bytes.
+// A line of the messages table: a file or a pipe gets its bytes as they
+// stand, for the programs that read them; a person at a terminal or a
+// console reads the same line in the user's language.
 template <typename... Arguments>
-void printNamed(std::FILE* stream, const char* format, Arguments... arguments)
+void report(std::FILE* stream, Message message, std::initializer_list<MessageArgument> words,
+            const char* format, Arguments... arguments)
 {
-    static char line[LINE_CAPACITY];
-    const int length = std::snprintf(line, sizeof line, format, arguments...);
-    if (length >= 0 && static_cast<size_t>(length) < sizeof line) {
-        console::writeText(stream, line, static_cast<size_t>(length));
+    if (console::isTerminal(stream)) {
+        say(stream, message, 0, words);
     } else {
         (void)std::fprintf(stream, format, arguments...);
     }
 }
 
-void reportWriteError(const char* fileName, int error)
+void reportWriteError(int32_t index, const char* fileName, int error)
 {
-    std::fprintf(stderr, "cannot write %s: %s\n", fileName, std::strerror(error));
+    report(stderr, Message::CannotWrite, {{"file", fileName}, reasonArgument(error)},
+           "cannot write %s: %s\n", fileName, std::strerror(error));
     failed = true;
+    noteFact(record, Fact::CannotWrite, Stream::Error, index, error);
 }
 
 // Said once, the first time a read of the image is seen to have failed; the
@@ -70,21 +73,29 @@ void reportReadError()
     if (readErrorReported || image.readError() == 0) {
         return;
     }
-    printNamed(stderr, "cannot read %s: %s\n", imagePath, std::strerror(image.readError()));
+    const int error = image.readError();
+    report(stderr, Message::CannotRead, {{"path", imagePath}, reasonArgument(error)},
+           "cannot read %s: %s\n", imagePath, std::strerror(error));
     readErrorReported = true;
+    record.readError = image.readError();
+    noteFact(record, Fact::ReadError, Stream::Error);
     failed = true;
 }
 
-void reportIsTheImage(const char* fileName)
+void reportIsTheImage(int32_t index, const char* fileName)
 {
-    std::fprintf(stderr, "cannot write %s: it is the image being read\n", fileName);
+    report(stderr, Message::IsTheImage, {{"file", fileName}},
+           "cannot write %s: it is the image being read\n", fileName);
     failed = true;
+    noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
-void reportIsKept(const char* fileName)
+void reportIsAnotherImage(int32_t index, const char* fileName)
 {
-    std::fprintf(stderr, "cannot write %s: it is another of the images given\n", fileName);
+    report(stderr, Message::IsAnotherImage, {{"file", fileName}},
+           "cannot write %s: it is another of the images given\n", fileName);
     failed = true;
+    noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
 bool isKept(const FileIdentity& identity)
@@ -120,6 +131,13 @@ const char* outputPath(const char* fileName)
     return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
 }
 
+// What became of file index, noted and told.
+void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0)
+{
+    noteFile(record, index, state, written, error);
+    noteFact(record, Fact::FileDone, Stream::None, index);
+}
+
 // A C library that writes each line at once (msvcrt does, to a file) fails
 // there, not at the flush: the reason is kept from the first failure.
 void noteStandardOutputError()
@@ -129,16 +147,18 @@ void noteStandardOutputError()
     }
 }
 
-bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                 int32_t skip, int32_t length)
+bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
+                 int32_t r, int32_t n, int32_t skip, int32_t length)
 {
     const int32_t got = image.readSectors(track, c, h, r, n, sectorBuffer, skip + length);
     reportReadError();
     if (got <= 0) {
+        noteFileDone(index, FileState::Unreadable, 0);
         return false;
     }
     std::printf("cutting ... %s\n", fileName);
     noteStandardOutputError();
+    noteFact(record, Fact::Cutting, Stream::Output, index);
     ++filesStarted;
 
     // A run that ended early writes only what it read, never the stale bytes
@@ -151,12 +171,13 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     outFile = outName == nullptr ? NO_FILE : openOutputFile(outName, &outIdentity, &error);
     if (outFile == NO_FILE) {
         if (outName != nullptr && namesFile(outName, imageIdentity)) {
-            reportIsTheImage(fileName);
+            reportIsTheImage(index, fileName);
         } else if (outName != nullptr && namesKept(outName)) {
-            reportIsKept(fileName);
+            reportIsAnotherImage(index, fileName);
         } else {
-            reportWriteError(fileName, error);
+            reportWriteError(index, fileName, error);
         }
+        noteFileDone(index, FileState::NotWritten, 0, error);
         return false;
     }
     // Asked of the file now open, which is the one written: no rename or
@@ -164,13 +185,15 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     if (sameFile(outIdentity, imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
-        reportIsTheImage(fileName);
+        reportIsTheImage(index, fileName);
+        noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
     if (isKept(outIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
-        reportIsKept(fileName);
+        reportIsAnotherImage(index, fileName);
+        noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
     const bool written =
@@ -186,49 +209,48 @@ bool extractFile(const char* fileName, int32_t track, int32_t c, int32_t h, int3
     outFile = NO_FILE;
     if (!written || !closed) {
         // A truncated file must not be left looking like a good one.
-        reportWriteError(fileName, written ? closeError : error);
+        const int writeError = written ? closeError : error;
+        reportWriteError(index, fileName, writeError);
         int removeError = 0;
         if (!removeOutputFile(outName, &removeError)) {
-            std::fprintf(stderr, "cannot remove %s: %s\n", fileName, std::strerror(removeError));
+            report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
+                   "cannot remove %s: %s\n", fileName, std::strerror(removeError));
+            noteFact(record, Fact::CannotRemove, Stream::Error, index, removeError);
         }
+        noteFileDone(index, FileState::NotWritten, 0, writeError);
         return false;
     }
+    noteFile(record, index, count < length ? FileState::Short : FileState::Cut, count, 0);
     if (count < length) {
-        std::fprintf(stderr, "%s: only %d of %d bytes could be read\n", fileName,
-                     static_cast<int>(count), static_cast<int>(length));
+        char read[16];
+        char wanted[16];
+        (void)std::snprintf(read, sizeof read, "%d", static_cast<int>(count));
+        (void)std::snprintf(wanted, sizeof wanted, "%d", static_cast<int>(length));
+        report(stderr, Message::ShortRead, {{"file", fileName}, {"got", read}, {"length", wanted}},
+               "%s: only %s of %s bytes could be read\n", fileName, read, wanted);
+        noteFact(record, Fact::ShortRead, Stream::Error, index);
     }
+    noteFact(record, Fact::FileDone, Stream::None, index);
     return true;
 }
 
-bool extractFile(const char* fileName, const ExtractRow& row)
+bool extractFile(int32_t index, const CutFile& file)
 {
-    return extractFile(fileName, row.track, row.c, row.h, row.r, row.n, row.skip, row.length);
+    const ExtractRow& row = file.row;
+    return extractFile(index, file.name, row.track, row.c, row.h, row.r, row.n, row.skip,
+                       row.length);
 }
 
 // Runs for a recognised disk while it is selected; cuts only from disk A.
-void extractDiskA(CutOutcome& outcome)
+void extractDiskA()
 {
     if (sectorBuffer[0] != LETTER_A) {
         return;
     }
-    for (int32_t k = 0; k < CUT_FILE_COUNT; ++k) {
-        const CutFile& file = CUT_FILES.files[k];
-        const int32_t started = filesStarted;
-        const bool written = extractFile(file.name, file.row);
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        const bool written = extractFile(i, CUT_FILES.files[i]);
         filesWritten += written ? 1 : 0;
-        // A later disk A that finds no file leaves the earlier one's result.
-        if (written) {
-            outcome.files[k] = FileResult::Written;
-        } else if (filesStarted > started) {
-            outcome.files[k] = FileResult::Failed;
-        }
     }
-}
-
-bool isRecognised(int32_t got)
-{
-    return got >= ID_MIN_LENGTH &&
-           std::memcmp(sectorBuffer + 1, diskSignature, SIGNATURE_LENGTH) == 0;
 }
 
 // Output still in the buffer goes out now, so that a failure to write it (a
@@ -242,7 +264,8 @@ void finishStandardOutput()
     }
     if (!flushed || std::ferror(stdout) != 0) {
         const int error = standardOutputError != 0 ? standardOutputError : EIO;
-        std::fprintf(stderr, "cannot write standard output: %s\n", std::strerror(error));
+        report(stderr, Message::CannotWriteOutput, {reasonArgument(error)},
+               "cannot write standard output: %s\n", std::strerror(error));
         failed = true;
     }
 }
@@ -256,35 +279,56 @@ void finishStandardError()
     }
 }
 
-} // namespace
-
-CutOutcome cutImage(const char* path, const CutPlace& where)
+// Each cut starts from the state of a process that has just started, so a
+// drop's second image is cut as if alone: no error, count or sector of the
+// first is seen. (The image reader forgets the last image when it opens the
+// next.) Only standard output's error is kept: it is the stream's, told once
+// at the end of the process.
+void startCut(const char* path, const CutPlace& where)
 {
     imagePath = path;
     place = where;
+    imageIdentity = FileIdentity{};
+    outFile = NO_FILE;
+    std::memset(sectorBuffer, 0, sizeof sectorBuffer);
     failed = false;
     readErrorReported = false;
     filesStarted = 0;
     filesWritten = 0;
+    startRecord(record);
+}
+
+} // namespace
+
+CutOutcome cutImage(const char* path, const CutPlace& where)
+{
+    startCut(path, where);
     CutOutcome outcome;
     if (!image.open(place.openAs != nullptr ? place.openAs : imagePath)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
+        noteFact(record, Fact::CannotOpen, Stream::Error);
         tellOpenFailureReason(imagePath, place.openAs);
         outcome.failed = true;
+        noteFact(record, Fact::Finished, Stream::None);
         return outcome;
     }
     outcome.opened = true;
+    record.opened = true;
     imageIdentity = image.fileIdentity();
     reportReadError();
 
     const int32_t disks = image.diskCount();
+    record.diskCount = disks;
+    noteFact(record, Fact::Opened, Stream::None);
     for (int32_t i = 0; i < disks; ++i) {
-        image.selectDisk(i);
+        const bool selected = image.selectDisk(i);
         image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
         const int32_t got =
             image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, sectorBuffer, ID_READ_SIZE);
         reportReadError();
-        if (!isRecognised(got)) {
+        noteDisk(record, image, i, selected, sectorBuffer, got);
+        if (!isSetSector(sectorBuffer, got)) {
+            noteFact(record, Fact::Disk, Stream::None, i);
             continue;
         }
         // The line is formatted first so that a terminal gets it converted whole;
@@ -292,12 +336,19 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         char line[sizeof RECOGNISED_FORMAT];
         const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
         console::writeMessage(stderr, line, static_cast<size_t>(length));
-        extractDiskA(outcome);
+        noteFact(record, Fact::Disk, Stream::Error, i);
+        extractDiskA();
     }
     outcome.filesWritten = filesWritten;
     outcome.filesFailed = filesStarted - filesWritten;
     outcome.failed = failed;
+    noteFact(record, Fact::Finished, Stream::None);
     return outcome;
+}
+
+const ImageRecord& cutRecord()
+{
+    return record;
 }
 
 int toolMain(int argc, char* argv[])
@@ -309,10 +360,10 @@ int toolMain(int argc, char* argv[])
     chooseUserLanguage();
     // Images dropped onto the tool, or a double click: a window of its own
     // that closes with the process, so the tool says what happened and waits.
-    if (console::startedByExplorer()) {
+    if (console::startedForTheUser()) {
         const int status = argc > 1 ? dropImages(argc - 1, argv + 1) : dropImages(0, argv);
         finishStandardOutput();
-        const char* prompt = messageText(userLanguage(), Message::PressAnyKey);
+        const char* prompt = messageText(userLanguage(), Message::PressAKey);
         console::waitForKey(prompt, std::strlen(prompt));
         return status != 0 || failed ? 1 : 0;
     }
@@ -333,7 +384,7 @@ int toolMain(int argc, char* argv[])
         return failed ? 1 : 0;
     }
     if (argc != 2) {
-        printNamed(stderr, "Usage: %s [d88file]\n", program);
+        report(stderr, Message::Usage, {{"program", program}}, "Usage: %s [d88file]\n", program);
         return 1;
     }
     const CutOutcome outcome = cutImage(argv[1]);

@@ -1,26 +1,41 @@
-// What an image holds, asked when nothing was cut from it, to say why: the
-// drop window and the page tell the same causes from the same reader.
+// What came of one image, noted by the driver as it works: the disks it
+// looked at, the files it cut, short or could not cut, and why nothing was
+// cut. The drop window and the page tell these facts; none of them reads
+// the tool's lines back or looks at the image again for them.
 #ifndef D88CUT_TOOL_SURVEY_H
 #define D88CUT_TOOL_SURVEY_H
 
 #include "d88image.h"
+#include "product.h"
 
 #include <cstdint>
 
-struct ImageSurvey {
-    bool opened = false;
-    int32_t disks = 0;      // disks the reader finds in the file
-    int32_t readable = 0;   // of them, disks whose identification sector reads
-    int32_t recognised = 0; // of them, disks of the set
-    int32_t letteredA = 0;  // of them, disks lettered A
-    bool plausible = false; // disk 0's header looks like a D88 header
-    // The letter bytes of the disks of the set, in disk order, for a person
-    // told what the image holds.
-    uint8_t letters[MAX_DISKS] = {};
+// One disk of the image, as the driver found it.
+struct DiskFact {
+    bool selected = false;   // its header could be loaded
+    bool readable = false;   // its identification sector reads
+    bool recognised = false; // it is a disk of the set
+    uint8_t letter = 0;      // its letter byte, when recognised
+    int32_t media = 0;       // the media type byte of its header
+    char name[17] = {};      // the name in its header, bytes as stored
 };
 
-// Opens path with image (which is left closed) and looks at every disk.
-ImageSurvey surveyImage(D88Image& image, const char* path);
+// What became of one of the product's files.
+enum class FileState {
+    Untried,    // no disk A was reached
+    Unreadable, // none of its sectors could be read: no file
+    NotWritten, // read, but writing it failed: no file
+    Short,      // written with fewer bytes than it has
+    Cut,        // written whole
+};
+
+struct FileFact {
+    char name[8] = {};
+    FileState state = FileState::Untried;
+    int32_t bytesWritten = 0;
+    int32_t bytesExpected = 0;
+    int error = 0; // the errno-style reason a write failed, when one did
+};
 
 // Why a run cut nothing, most telling first.
 enum class NothingCutCause {
@@ -31,6 +46,83 @@ enum class NothingCutCause {
     DiskA,      // disk A is there, but its files could not be read
 };
 
+struct ImageRecord {
+    bool opened = false;
+    int readError = 0; // the first failed read of the image, if one failed
+    int32_t diskCount = 0;
+    // The disks looked at, in disk order (all of them, unless the run was cut short).
+    int32_t disksSeen = 0;
+    DiskFact disks[MAX_DISKS] = {};
+    // The product's files in the order cut; a file cut from two disks A is
+    // the last one written.
+    FileFact files[CUT_FILE_COUNT] = {};
+};
+
+int32_t readableDisks(const ImageRecord& record);
+int32_t recognisedDisks(const ImageRecord& record);
+int32_t disksLettered(const ImageRecord& record, uint8_t letter);
+int32_t filesIn(const ImageRecord& record, FileState state);
+NothingCutCause nothingCutCause(const ImageRecord& record);
+
+// What the driver tells the record, in the order it happens. Each note that
+// follows a line the driver wrote says so, with the stream it went to.
+enum class Fact {
+    Opened,       // the file is open and its disks are counted
+    CannotOpen,   // line: the open failure message
+    ReadError,    // line: a read of the image failed (readError)
+    Disk,         // a disk was looked at (line, when recognised: its letter)
+    Cutting,      // line: a file is being cut
+    CannotWrite,  // line: a file could not be written
+    IsTheImage,   // line: a file would have been written over the image
+    CannotRemove, // line: a file that failed could not be removed
+    ShortRead,    // line: fewer bytes than the file has could be read
+    FileDone,     // what became of a file is known
+    Finished,     // the run on the image is over
+};
+
+enum class Stream { None, Output, Error };
+
+struct FactNote {
+    Fact fact;
+    Stream line;   // where the line that this note follows went
+    int32_t index; // the disk (Disk) or the file in CUT_FILES (file facts)
+    int error;     // the reason, for CannotWrite and CannotRemove
+};
+
+// A front end that follows a run as it goes (the page) is told every note;
+// none is set on the command line.
+using FactObserver = void (*)(const ImageRecord& record, const FactNote& note);
+void observeFacts(FactObserver given);
+
+// The driver's side: a fresh record for an image, then the notes.
+void startRecord(ImageRecord& record);
+void noteFact(const ImageRecord& record, Fact fact, Stream line, int32_t index = -1, int error = 0);
+// A disk looked at: whether it was selected, its header, and the
+// identification sector read (got bytes of it, 0 or less for none).
+void noteDisk(ImageRecord& record, const D88Image& image, int32_t index, bool selected,
+              const uint8_t* sector, int32_t got);
+// A file of disk A tried: the bytes its read gave, then what was written.
+void noteFile(ImageRecord& record, int32_t index, FileState state, int32_t written, int error);
+
+// Whether an identification sector read of got bytes is one of the set's.
+bool isSetSector(const uint8_t* sector, int32_t got);
+
+// Opens path with image (which is left closed) and looks at every disk as
+// the driver does, writing nothing: for a front end that asks before it cuts.
+ImageRecord surveyRecord(D88Image& image, const char* path);
+
+// The counts of a survey.
+struct ImageSurvey {
+    bool opened = false;
+    int32_t disks = 0;
+    int32_t readable = 0;
+    int32_t recognised = 0;
+    int32_t letteredA = 0;
+    bool plausible = false;
+    uint8_t letters[MAX_DISKS] = {};
+};
+ImageSurvey summarise(const ImageRecord& record);
+ImageSurvey surveyImage(D88Image& image, const char* path);
 NothingCutCause nothingCutCause(const ImageSurvey& survey);
 
 #endif

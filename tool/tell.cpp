@@ -9,11 +9,33 @@
 
 namespace {
 
-Language chosen = Language::English;
+const Catalogue* chosen = nullptr;
 
 // Room for a sentence that names two paths of the longest kind a Windows
 // command line gives.
 constexpr size_t TEXT_CAPACITY = 2 * PATH_BYTES + 1024;
+// Room for the longest text of a catalogue, the help, in any character set.
+constexpr size_t WORDS_CAPACITY = 4096;
+// Room for a reason, the C library's words for a code included.
+constexpr size_t REASON_CAPACITY = 512;
+// The most arguments a message has.
+constexpr size_t MAX_ARGUMENTS = 8;
+
+// True when the terminal's character set holds every text of the language.
+bool terminalShows(const Catalogue& language)
+{
+    static char scratch[WORDS_CAPACITY];
+    for (size_t k = 0; k < MESSAGE_COUNT; ++k) {
+        const auto message = static_cast<Message>(k);
+        for (const int64_t count : {int64_t{0}, int64_t{1}}) {
+            if (!console::wordsForTerminal(messageText(language, message, count), scratch,
+                                           sizeof scratch)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -21,28 +43,55 @@ void chooseUserLanguage()
 {
     char name[128];
     userLanguageName(name, sizeof name);
-    chosen = languageOf(name);
+    chosen = &languageOf(name);
+    if (chosen != &defaultCatalogue() && !terminalShows(*chosen)) {
+        chosen = &defaultCatalogue();
+    }
 }
 
-Language userLanguage()
+const Catalogue& userLanguage()
 {
-    return chosen;
+    return chosen != nullptr ? *chosen : defaultCatalogue();
 }
 
 void say(std::FILE* stream, Message message, int64_t count,
          std::initializer_list<MessageArgument> arguments)
 {
     static char text[TEXT_CAPACITY];
-    const size_t length = formatMessage(text, sizeof text, messageText(chosen, message, count),
-                                        arguments.begin(), arguments.size());
+    static char words[WORDS_CAPACITY];
+    static char argumentWords[MAX_ARGUMENTS][REASON_CAPACITY];
+    const char* sentence = messageText(userLanguage(), message, count);
+    MessageArgument filled[MAX_ARGUMENTS];
+    size_t argumentCount = 0;
+    const bool terminal = console::isTerminal(stream);
+    if (terminal && console::wordsForTerminal(sentence, words, sizeof words)) {
+        sentence = words;
+    }
+    for (const MessageArgument& argument : arguments) {
+        if (argumentCount == MAX_ARGUMENTS) {
+            break;
+        }
+        filled[argumentCount] = argument;
+        if (terminal && argument.words &&
+            console::wordsForTerminal(argument.value, argumentWords[argumentCount],
+                                      REASON_CAPACITY)) {
+            filled[argumentCount].value = argumentWords[argumentCount];
+        }
+        ++argumentCount;
+    }
+    const size_t length = formatMessage(text, sizeof text, sentence, filled, argumentCount);
     console::writeText(stream, text, length < sizeof text ? length : sizeof text - 1);
 }
 
-const char* reasonText(int error, char* reason, size_t capacity)
+MessageArgument reasonArgument(int error)
 {
-    const MessageArgument system = {"reason", std::strerror(error)};
-    (void)formatMessage(reason, capacity, messageText(chosen, reasonMessage(error)), &system, 1);
-    return reason;
+    static char reason[REASON_CAPACITY];
+    char code[24];
+    (void)std::snprintf(code, sizeof code, "%d", error);
+    const MessageArgument system[] = {{"reason", std::strerror(error)}, {"code", code}};
+    (void)formatMessage(reason, sizeof reason, messageText(userLanguage(), reasonMessage(error)),
+                        system, 2);
+    return {"reason", reason, true};
 }
 
 void tellHelp(std::FILE* stream, const char* program)
@@ -56,9 +105,6 @@ void tellOpenFailureReason(const char* path, const char* openedAs)
     if (!console::isTerminal(stderr)) {
         return;
     }
-    char reason[256];
     say(stderr, Message::OpenFailedReason, 0,
-        {{"path", path},
-         {"reason", reasonText(openFailureReason(openedAs != nullptr ? openedAs : path), reason,
-                               sizeof reason)}});
+        {{"path", path}, reasonArgument(openFailureReason(openedAs != nullptr ? openedAs : path))});
 }

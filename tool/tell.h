@@ -9,16 +9,20 @@
 #include <cstdio>
 #include <initializer_list>
 
-// Asks the system for the user's language; called once, before any text.
+// Asks the system for the user's language; called once, before any text. A
+// language whose words the terminal's character set cannot hold gives way
+// to the default.
 void chooseUserLanguage();
-Language userLanguage();
+const Catalogue& userLanguage();
 
-// Writes the message in the user's language, its placeholders filled in.
+// Writes the message in the user's language, its placeholders filled in; a
+// terminal gets the tool's own words in its character set.
 void say(std::FILE* stream, Message message, int64_t count,
          std::initializer_list<MessageArgument> arguments);
 
-// The reason for an errno-style code in the user's language, into reason.
-const char* reasonText(int error, char* reason, size_t capacity);
+// The {reason} of a message for an errno-style code, in the user's
+// language. Its text lives until the next call.
+MessageArgument reasonArgument(int error);
 
 // The help in the user's language, in the forms of the user's system.
 void tellHelp(std::FILE* stream, const char* program);

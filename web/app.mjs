@@ -5,8 +5,6 @@
 // says it all in the reader's language from the catalogues in messages/.
 
 const shiftJis = new TextDecoder('shift_jis');
-// The tool cuts PROG and MUS00 to MUS11 from disk A.
-const FILES_PER_IMAGE = 13;
 // A screen reader needs about this long to say a short status line.
 const ANNOUNCE_GAP_MS = 1000;
 const LANGUAGE_KEY = 'd88cut-language';
@@ -184,9 +182,59 @@ const list = document.getElementById('results');
 const collection = document.getElementById('collection');
 const resultsHeading = document.getElementById('results-heading');
 
-// The letters of the disks the tool recognised, from its own lines.
-const recognisedLetters = (job) => [...new Set(Array.from(job.lines.join('')
-    .matchAll(/^Disk ([\s\S]) を認識しました\.$/gmu), (match) => match[1]))];
+// ---- What the tool noted of a run ------------------------------------------
+// The worker hands on the driver's notes as they come (web/survey.cpp), each
+// after the line of output it follows; the last holds the record of the
+// whole run. The page learns from them alone, never from the lines.
+
+// A disk's letter byte as the tool writes it, in its Shift_JIS.
+const letterOf = (byte) => shiftJis.decode(Uint8Array.of(byte));
+
+// The disks looked at so far, or all of them once the run is over.
+const disksOf = (job) => job.record?.disks ?? job.progress.disks;
+
+// The letters of the disks of the set, each once, in disk order.
+const recognisedLetters = (job) => [...new Set(disksOf(job).filter((disk) => disk.recognised)
+    .map((disk) => letterOf(disk.letter)))];
+
+// A note from the worker: the run's progress, and the words for the line
+// it follows.
+function noteFact(job, fact) {
+    const { progress } = job;
+    switch (fact.fact) {
+    case 'opened':
+        progress.diskCount = fact.record.diskCount;
+        progress.fileTotal = fact.record.files.length;
+        break;
+    case 'disk':
+        progress.disks.push(fact.disk);
+        break;
+    case 'cutting':
+        progress.cutting.add(fact.index);
+        break;
+    default:
+        break;
+    }
+    const line = job.lastLine[fact.line];
+    if (line) {
+        line.fact = fact;
+        line.children[1].textContent = glossText(job, fact);
+    }
+}
+
+// How far a running image is: its disks, when it has more than one, and the
+// files cut of the product's.
+function progressText(job) {
+    const { diskCount, disks, cutting, fileTotal } = job.progress;
+    const disksPart = diskCount > 1
+        ? t('readingDisk', { done: disks.length, total: diskCount }) : '';
+    const filesPart = cutting.size > 0 ? t('cutting', { count: cutting.size, total: fileTotal })
+        : '';
+    if (disksPart && filesPart) {
+        return t('progressBoth', { disks: disksPart, files: filesPart });
+    }
+    return disksPart || filesPart || t('reading');
+}
 
 // How a finished job counts in the summary.
 function kindOf(job) {
@@ -199,20 +247,8 @@ function kindOf(job) {
     if (job.files.length > 0) {
         return 'cut';
     }
-    const letters = recognisedLetters(job);
-    if (letters.includes('A') || job.found?.cause === 4) {
-        return 'failed';
-    }
-    if (letters.length > 0 || job.found?.cause === 3) {
-        return 'noDiskA';
-    }
-    if (job.found?.cause === 2) {
-        return 'noSetDisk';
-    }
-    if (job.found?.cause === 1) {
-        return 'notD88';
-    }
-    return 'failed';
+    const kinds = { noDiskA: 'noDiskA', noSetDisk: 'noSetDisk', notD88: 'notD88' };
+    return kinds[job.record?.cause] ?? 'failed';
 }
 
 // What was found in the image, for its line.
@@ -221,81 +257,76 @@ function foundText(job) {
     if (letters.length > 0) {
         return t('foundDisks', { count: letters.length, letters: listOf(letters.map(letterText)) });
     }
-    if (!job.found) {
-        return '';
-    }
-    return [t('foundNotOpened'), t('foundNoD88'), t('foundNone'), t('foundNone'), t('foundNone')][
-        job.found.cause] ?? '';
+    const keys = { cannotOpen: 'foundNotOpened', notD88: 'foundNoD88', noSetDisk: 'foundNone',
+        noDiskA: 'foundNone', diskA: 'foundNone' };
+    const key = keys[job.record?.cause];
+    return key ? t(key) : '';
 }
 
 // The whole sentence that says why nothing was cut.
 function nothingCutSentence(job) {
+    const record = job.record ?? { cause: 'cannotOpen' };
     const letters = recognisedLetters(job);
-    if (letters.includes('A')) {
-        return t('sentenceDiskAFailed');
-    }
-    if (letters.length > 0) {
+    switch (record.cause) {
+    case 'cannotOpen':
+        return t('sentenceCannotOpen');
+    case 'notD88':
+        return job.file.size === 0 ? t('sentenceEmpty') : t('sentenceNotD88');
+    case 'noSetDisk':
+        return record.readable === 0 ? t('sentenceNoIdSector', { count: record.diskCount })
+            : t('sentenceNoSetDisk', { count: record.readable });
+    case 'noDiskA':
         return t('sentenceNoDiskA', { count: letters.length,
             letters: listOf(letters.map(letterText)) });
-    }
-    const found = job.found ?? { cause: 0 };
-    switch (found.cause) {
-    case 0:
-        return t('sentenceCannotOpen');
-    case 1:
-        return job.file.size === 0 ? t('sentenceEmpty') : t('sentenceNotD88');
-    case 2:
-        return found.readable === 0 ? t('sentenceNoIdSector', { count: found.disks })
-            : t('sentenceNoSetDisk', { count: found.readable });
-    case 3:
-        return t('sentenceNoDiskA', { count: found.recognised, letters: '' });
     default:
         return t('sentenceDiskAFailed');
     }
 }
 
-// The tool's lines that are not Japanese, with their gloss where the page's
-// language has one; the Japanese ones likewise.
-const glosses = [
-    [/^Disk (.+) を認識しました\.$/u, 'glossRecognised', ['letter']],
-    [/^ファイルをオープンできません\.$/u, 'glossCannotOpen', []],
-    [/^cutting \.\.\. (.+)$/u, 'glossCutting', ['name']],
-    [/^cannot write (.+): it is the image being read$/u, 'glossIsTheImage', ['name']],
-    [/^cannot write (.+): (.+)$/u, 'glossCannotWrite', ['name', 'reason']],
-    [/^cannot read (.+): (.+)$/u, 'glossCannotRead', ['path', 'reason']],
-    [/^(.+): only (\d+) of (\d+) bytes could be read$/u, 'glossShortRead', ['name', 'got', 'want']],
-];
-
-function glossOf(body) {
-    for (const [pattern, key, names] of glosses) {
-        const match = pattern.exec(body);
-        if (match) {
-            const text = catalogues[language][key];
-            if (!text) {
-                return '';
-            }
-            return text.replace(/\{(\w+)\}/g, (_, name) => match[names.indexOf(name) + 1]);
-        }
+// The words in the page's language for a line of the tool, from the note
+// that follows it; empty where the language needs none.
+function glossText(job, fact) {
+    const words = (key, params) => {
+        const text = t(key, params);
+        return text ? ` (${text})` : '';
+    };
+    const file = fact.file ?? {};
+    switch (fact.fact) {
+    case 'disk':
+        return words('glossRecognised', { letter: letterText(letterOf(fact.disk.letter)) });
+    case 'cannotOpen':
+        return words('glossCannotOpen');
+    case 'cutting':
+        return words('glossCutting', { name: file.name });
+    case 'isTheImage':
+        return words('glossIsTheImage', { name: file.name });
+    case 'cannotWrite':
+        return words('glossCannotWrite', { name: file.name, reason: fact.reason });
+    case 'readError':
+        return words('glossCannotRead', { path: job.path, reason: fact.reason });
+    case 'shortRead':
+        return words('glossShortRead', { name: file.name, got: file.written, want: file.expected });
+    default:
+        return '';
     }
-    return '';
 }
 
 // One line of the tool's output: its text as the tool wrote it, in the
-// language it is written in, and its gloss in the page's language after it.
-function logLine(stream, text) {
+// language it is written in, then room for its gloss in the page's language,
+// filled by the note that follows it.
+function logLine(job, stream, text) {
     const line = element('span', { class: stream });
     const body = text.endsWith('\n') ? text.slice(0, -1) : text;
     line.append(element('span', { lang: langOf(body) }, body));
-    const gloss = glossOf(body);
-    line.append(element('span', { class: 'gloss' }, gloss ? ` (${gloss})` : ''));
+    line.append(element('span', { class: 'gloss' }));
     line.append(text.slice(body.length));
+    job.lastLine[stream] = line;
     return line;
 }
 
 function glossLines(job) {
     for (const line of job.view.log.children) {
-        const gloss = glossOf(line.firstChild.textContent);
-        line.children[1].textContent = gloss ? ` (${gloss})` : '';
+        line.children[1].textContent = line.fact ? glossText(job, line.fact) : '';
     }
 }
 
@@ -320,8 +351,9 @@ function addResult(file, path) {
     const view = { item, details, name, found, outcome, sentence, logHeading, log, downloads,
         button };
     list.append(item);
-    const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [],
-        cutNames: new Set(), view };
+    const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [], view,
+        progress: { diskCount: 0, disks: [], cutting: new Set(), fileTotal: 0 },
+        lastLine: {} };
     // After Cancel, focus goes to the result's line: left on the button, now
     // Remove, a second press (a key's repeat) would remove the result.
     button.addEventListener('click', () => {
@@ -361,8 +393,7 @@ function renderJob(job, { glossed = false } = {}) {
     if (job.state === 'waiting') {
         outcome = t('waiting');
     } else if (job.state === 'running') {
-        outcome = job.cutNames.size > 0
-            ? t('cutting', { count: job.cutNames.size, total: FILES_PER_IMAGE }) : t('reading');
+        outcome = progressText(job);
         found = foundText(job);
     } else if (job.state === 'cancelled') {
         outcome = t('outcomeCancelled');
@@ -557,10 +588,10 @@ function runJob(job) {
             if (data.type === 'output') {
                 const text = shiftJis.decode(data.bytes);
                 job.lines.push(text);
-                job.view.log.append(logLine(data.stream, text));
-                if (text.startsWith('cutting ... ')) {
-                    job.cutNames.add(text.slice('cutting ... '.length));
-                }
+                job.view.log.append(logLine(job, data.stream, text));
+                showProgress(job);
+            } else if (data.type === 'fact') {
+                noteFact(job, data.fact);
                 showProgress(job);
             } else if (data.type === 'slice') {
                 // The worker may not read this File (WebKit, page from file://):
@@ -586,7 +617,7 @@ function runJob(job) {
                 job.status = data.status;
                 job.files = data.files;
                 job.zip = data.zip;
-                job.found = data.found;
+                job.record = data.record;
                 finish(job, problem ? 'failed' : 'done');
                 updateActions();
                 end();

@@ -1,24 +1,267 @@
-// What the page asks of an image from which nothing was cut, to say why: the
-// driver's own survey, so the page never parses an image itself.
+// The page's channel of facts: every note the driver makes of a run goes to
+// the worker as a line of JSON, as it happens, after the line of output it
+// goes with, so that the page shows the tool's lines as written and learns
+// what happened from the record, never from the lines.
 #include "survey.h"
+#include "product.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// The worker's Module.onFact, given the note as JSON (web/facts.js).
+extern "C" void d88cut_tell_fact(const char* json, int length);
 
 namespace {
 
-D88Image surveyed; // its tables are too large for the stack
+const char* factName(Fact fact)
+{
+    switch (fact) {
+    case Fact::Opened:
+        return "opened";
+    case Fact::CannotOpen:
+        return "cannotOpen";
+    case Fact::ReadError:
+        return "readError";
+    case Fact::Disk:
+        return "disk";
+    case Fact::Cutting:
+        return "cutting";
+    case Fact::CannotWrite:
+        return "cannotWrite";
+    case Fact::IsTheImage:
+        return "isTheImage";
+    case Fact::CannotRemove:
+        return "cannotRemove";
+    case Fact::ShortRead:
+        return "shortRead";
+    case Fact::FileDone:
+        return "fileDone";
+    case Fact::Finished:
+        return "finished";
+    }
+    return "";
+}
+
+const char* streamName(Stream stream)
+{
+    switch (stream) {
+    case Stream::None:
+        return "";
+    case Stream::Output:
+        return "stdout";
+    case Stream::Error:
+        return "stderr";
+    }
+    return "";
+}
+
+const char* stateName(FileState state)
+{
+    switch (state) {
+    case FileState::Untried:
+        return "untried";
+    case FileState::Unreadable:
+        return "unreadable";
+    case FileState::NotWritten:
+        return "notWritten";
+    case FileState::Short:
+        return "short";
+    case FileState::Cut:
+        return "cut";
+    }
+    return "";
+}
+
+const char* causeName(NothingCutCause cause)
+{
+    switch (cause) {
+    case NothingCutCause::CannotOpen:
+        return "cannotOpen";
+    case NothingCutCause::NotD88:
+        return "notD88";
+    case NothingCutCause::NoSetDisk:
+        return "noSetDisk";
+    case NothingCutCause::NoDiskA:
+        return "noDiskA";
+    case NothingCutCause::DiskA:
+        return "diskA";
+    }
+    return "";
+}
+
+// A JSON string of ASCII text (the tool's file names, the C library's
+// reasons); any other byte is given as its code.
+void addString(std::string& json, const char* text)
+{
+    json += '"';
+    for (const char* at = text; *at != '\0'; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            json += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            json += escaped;
+        }
+    }
+    json += '"';
+}
+
+// The name of the next member of the object being written.
+void field(std::string& json, const char* name)
+{
+    if (json.back() != '{') {
+        json += ',';
+    }
+    addString(json, name);
+    json += ':';
+}
+
+void addNumber(std::string& json, long long value)
+{
+    json += std::to_string(value);
+}
+
+void addBool(std::string& json, bool value)
+{
+    json += value ? "true" : "false";
+}
+
+// Bytes as stored (a disk's name, in whatever encoding it was written in).
+void addBytes(std::string& json, const char* bytes, size_t capacity)
+{
+    json += '[';
+    for (size_t i = 0; i < capacity && bytes[i] != '\0'; ++i) {
+        if (i > 0) {
+            json += ',';
+        }
+        addNumber(json, static_cast<unsigned char>(bytes[i]));
+    }
+    json += ']';
+}
+
+void addDisk(std::string& json, const DiskFact& disk, int32_t index)
+{
+    json += '{';
+    field(json, "index");
+    addNumber(json, index);
+    field(json, "readable");
+    addBool(json, disk.readable);
+    field(json, "recognised");
+    addBool(json, disk.recognised);
+    field(json, "letter");
+    addNumber(json, disk.recognised ? disk.letter : -1);
+    field(json, "name");
+    addBytes(json, disk.name, sizeof disk.name);
+    json += '}';
+}
+
+void addFile(std::string& json, const FileFact& file)
+{
+    json += '{';
+    field(json, "name");
+    addString(json, file.name);
+    field(json, "state");
+    addString(json, stateName(file.state));
+    field(json, "written");
+    addNumber(json, file.bytesWritten);
+    field(json, "expected");
+    addNumber(json, file.bytesExpected);
+    if (file.error != 0) {
+        field(json, "reason");
+        addString(json, std::strerror(file.error));
+    }
+    json += '}';
+}
+
+void addRecord(std::string& json, const ImageRecord& record)
+{
+    json += '{';
+    field(json, "opened");
+    addBool(json, record.opened);
+    field(json, "diskCount");
+    addNumber(json, record.diskCount);
+    field(json, "readable");
+    addNumber(json, readableDisks(record));
+    if (record.readError != 0) {
+        field(json, "readReason");
+        addString(json, std::strerror(record.readError));
+    }
+    field(json, "disks");
+    json += '[';
+    for (int32_t i = 0; i < record.disksSeen; ++i) {
+        json += i > 0 ? "," : "";
+        addDisk(json, record.disks[i], i);
+    }
+    json += ']';
+    field(json, "files");
+    json += '[';
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        json += i > 0 ? "," : "";
+        addFile(json, record.files[i]);
+    }
+    json += ']';
+    field(json, "cause");
+    addString(json, causeName(nothingCutCause(record)));
+    json += '}';
+}
+
+// Each note with what it is about; the first and the last with the whole
+// record as it stands.
+void tellFact(const ImageRecord& record, const FactNote& note)
+{
+    // The line this note follows is handed on before the note.
+    (void)std::fflush(stdout);
+    std::string json = "{";
+    field(json, "fact");
+    addString(json, factName(note.fact));
+    field(json, "line");
+    addString(json, streamName(note.line));
+    switch (note.fact) {
+    case Fact::Opened:
+    case Fact::Finished:
+        field(json, "record");
+        addRecord(json, record);
+        break;
+    case Fact::Disk:
+        field(json, "disk");
+        addDisk(json, record.disks[note.index], note.index);
+        break;
+    case Fact::ReadError:
+        field(json, "reason");
+        addString(json, std::strerror(record.readError));
+        break;
+    case Fact::CannotOpen:
+        break;
+    case Fact::Cutting:
+    case Fact::CannotWrite:
+    case Fact::IsTheImage:
+    case Fact::CannotRemove:
+    case Fact::ShortRead:
+    case Fact::FileDone:
+        field(json, "index");
+        addNumber(json, note.index);
+        field(json, "file");
+        addFile(json, record.files[note.index]);
+        if (note.error != 0) {
+            field(json, "reason");
+            addString(json, std::strerror(note.error));
+        }
+        break;
+    }
+    json += '}';
+    d88cut_tell_fact(json.c_str(), static_cast<int>(json.size()));
+}
 
 } // namespace
 
-// The cause, as NothingCutCause's value, and the counts behind it, written
-// to counts[0..3]: disks, disks whose identification sector reads, disks of
-// the set, disks lettered A.
-extern "C" __attribute__((used)) int32_t d88cut_survey(const char* path, int32_t* counts)
+// Called before main: every note of the run goes to the worker.
+extern "C" __attribute__((used)) void d88cut_observe()
 {
-    const ImageSurvey survey = surveyImage(surveyed, path);
-    counts[0] = survey.disks;
-    counts[1] = survey.readable;
-    counts[2] = survey.recognised;
-    counts[3] = survey.letteredA;
-    return static_cast<int32_t>(nothingCutCause(survey));
+    observeFacts(tellFact);
 }

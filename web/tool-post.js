@@ -1,10 +1,10 @@
-// Appended inside the tool's module factory: main and the survey as calls
-// that may wait. On a page from file:// in some engines the worker cannot
-// read the user's File itself, so a read there waits (Asyncify) while the
-// page slices the file; everywhere else no read waits and these resolve at
-// once.
-/* global ccall, stackAlloc, stackSave, stackRestore, allocateUTF8OnStack, thisProgram, HEAP32,
-   exit, ExitStatus, Asyncify */
+// Appended inside the tool's module factory: main as a call that may wait.
+// On a page from file:// in some engines the worker cannot read the user's
+// File itself, so a read there waits (Asyncify) while the page slices the
+// file; everywhere else no read waits and main resolves at once. The
+// driver's notes of the run come through Module.onFact (web/survey.cpp).
+/* global _d88cut_observe, ccall, stackAlloc, allocateUTF8OnStack, thisProgram, HEAP32, exit, ExitStatus,
+   Asyncify */
 
 // `d88cut ARGS...` as a process runs it: main, then the runtime's exit, which
 // flushes stdio and runs the globals' destructors. Resolves with the status.
@@ -16,6 +16,7 @@ Module['runMain'] = function (args) {
         HEAP32[(argv >> 2) + i] = allocateUTF8OnStack(args[i - 1]);
     }
     HEAP32[(argv >> 2) + argc] = 0;
+    _d88cut_observe();
     var exited = function (status) {
         try {
             exit(status, true);
@@ -32,20 +33,6 @@ Module['runMain'] = function (args) {
                 return e.status;
             }
             throw e;
-        });
-};
-
-// Why nothing was cut: the cause and the counts behind it.
-Module['survey'] = function (path) {
-    var stack = stackSave();
-    var counts = stackAlloc(16);
-    return ccall('d88cut_survey', 'number', ['string', 'number'], [path, counts], { async: true })
-        .then(function (cause) {
-            var result = { cause: cause, disks: HEAP32[counts >> 2],
-                readable: HEAP32[(counts >> 2) + 1], recognised: HEAP32[(counts >> 2) + 2],
-                letteredA: HEAP32[(counts >> 2) + 3] };
-            stackRestore(stack);
-            return result;
         });
 };
 

@@ -166,10 +166,22 @@ function instance(module, settings) {
     });
 }
 
-// Runs `d88cut IMAGE` as a process would run.
+// Runs `d88cut IMAGE` as a process would run. The driver's notes of the run
+// go to the page as they come, each after the line it follows; the last
+// holds the record of the whole run.
 async function cut(module, file, direct) {
     const sender = lineSender();
-    const tool = await instance(module, { stdout: sender.stdout, stderr: sender.stderr });
+    let record = null;
+    const onFact = (json) => {
+        sender.flush();
+        const fact = JSON.parse(json);
+        if (fact.fact === 'finished') {
+            record = fact.record;
+        }
+        postMessage({ type: 'fact', fact });
+    };
+    const tool = await instance(module, { stdout: sender.stdout, stderr: sender.stderr,
+        onFact });
     const imagePath = mountImage(tool, file, direct);
     tool.FS.mkdir(WORK_DIR);
     tool.FS.chdir(WORK_DIR);
@@ -179,14 +191,7 @@ async function cut(module, file, direct) {
     const files = tool.FS.readdir(WORK_DIR)
         .filter((entry) => entry !== '.' && entry !== '..')
         .map((entry) => ({ name: entry, bytes: tool.FS.readFile(`${WORK_DIR}/${entry}`) }));
-    return { status, files };
-}
-
-// Why nothing was cut, asked of the reader in an instance of its own: the
-// tool's instance has exited with its main.
-async function survey(module, file, direct) {
-    const tool = await instance(module, { stdout: () => {}, stderr: () => {} });
-    return tool.survey(mountImage(tool, file, direct));
+    return { status, files, record };
 }
 
 async function runImage({ module, file }) {
@@ -197,14 +202,12 @@ async function runImage({ module, file }) {
     const run = await cut(module, file, direct);
     const buffers = run.files.map((f) => f.bytes.buffer);
     let zip = null;
-    let found = null;
     if (run.files.length > 0) {
         zip = fflate.zipSync(Object.fromEntries(run.files.map((f) => [f.name, f.bytes])));
         buffers.push(zip.buffer);
-    } else {
-        found = await survey(module, file, direct);
     }
-    postMessage({ type: 'done', status: run.status, files: run.files, zip, found }, buffers);
+    postMessage({ type: 'done', status: run.status, files: run.files, zip, record: run.record },
+        buffers);
 }
 
 onmessage = async ({ data }) => {

@@ -293,8 +293,11 @@ class SeleniumPage {
         this.problems = [];
     }
 
+    // WebKitWebDriver may answer while the document is still loading (seen
+    // from file://), before the page's script has run: wait for its end.
     async goto(url) {
         await answered(this.driver.get(url));
+        await this.waitFor(() => document.readyState === 'complete');
     }
 
     evaluate(fn, ...args) {
@@ -342,6 +345,41 @@ class SeleniumPage {
     }
 }
 
+// The pages a browser has open, so that a test that failed half-way leaves
+// none to the next (WebKitWebDriver runs one browser at a time).
+function pageKeeper() {
+    const open = new Set();
+    return {
+        keep(page) {
+            const close = page.close.bind(page);
+            page.close = () => {
+                open.delete(page);
+                return close();
+            };
+            open.add(page);
+            return page;
+        },
+        closeAll: () => Promise.all(Array.from(open, (page) => page.close())),
+    };
+}
+
+// The Japanese locale, compiled once into a folder of this process's own
+// (LOCPATH), so that WebKitGTK prefers Japanese whatever the machine has;
+// it needs only the locales' sources (Debian's locales package).
+let japaneseLocale;
+function japaneseLocalePath() {
+    if (!japaneseLocale) {
+        const dir = mkdtempSync(join(tmpdir(), 'd88cut-locale-'));
+        process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+        const made = spawnSync('localedef', ['-i', 'ja_JP', '-f', 'UTF-8', join(dir, 'ja_JP.UTF-8')]);
+        if (!existsSync(join(dir, 'ja_JP.UTF-8', 'LC_CTYPE'))) {
+            throw new Error(`localedef could not make ja_JP.UTF-8: ${made.stderr}`);
+        }
+        japaneseLocale = dir;
+    }
+    return japaneseLocale;
+}
+
 async function freePort() {
     const server = createNetServer();
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -358,13 +396,18 @@ async function launchWebKit({ dark, lang }) {
     if (dark) {
         env.GTK_THEME = 'Adwaita:dark';
     }
-    if (lang) {
-        env.LANGUAGE = lang;
-        env.LANG = lang === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8';
+    // WebKitGTK takes the language from the locale.
+    delete env.LC_ALL;
+    delete env.LC_MESSAGES;
+    env.LANGUAGE = lang;
+    env.LANG = lang === 'ja' ? 'ja_JP.UTF-8' : 'C.UTF-8';
+    if (lang === 'ja') {
+        env.LOCPATH = japaneseLocalePath();
     }
     const driverProcess = spawn(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
         [`--port=${port}`], { stdio: 'ignore', env });
     const server = `http://127.0.0.1:${port}`;
+    const pages = pageKeeper();
     for (let tries = 0; ; ++tries) {
         try {
             await fetch(`${server}/status`);
@@ -386,10 +429,15 @@ async function launchWebKit({ dark, lang }) {
                 'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
             }).build());
             await answered(driver.manage().window().setRect({ width, height }));
-            return new SeleniumPage(driver);
+            return pages.keep(new SeleniumPage(driver));
         },
+        closePages: pages.closeAll,
         async close() {
-            driverProcess.kill();
+            try {
+                await pages.closeAll();
+            } finally {
+                driverProcess.kill();
+            }
         },
     };
 }
@@ -419,6 +467,7 @@ export async function launchBrowser(engine, { dark = false, lang = 'en' } = {}) 
                 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1,
             },
         });
+    const pages = pageKeeper();
     return {
         engine,
         browser,
@@ -438,8 +487,9 @@ export async function launchBrowser(engine, { dark = false, lang = 'en' } = {}) 
                 await page.emulateMediaFeatures([
                     { name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }]);
             }
-            return new PuppeteerPage(page, context, problems);
+            return pages.keep(new PuppeteerPage(page, context, problems));
         },
+        closePages: pages.closeAll,
         close: () => browser.close(),
     };
 }

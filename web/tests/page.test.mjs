@@ -14,7 +14,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSyn
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
 import { engines, imageCases, imageFiles, launchBrowser, pageFile, runNative, serveSite,
@@ -41,8 +41,10 @@ const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0] ??
 // what the working directory held. With readOnly the working directory loses
 // its write permission first; an image whose name ends in spinOn keeps its
 // worker busy for good after main, as a crafted image could, so that only
-// Cancel ends it; one ending in lateOn starts a second late.
-function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
+// Cancel ends it; one ending in lateOn starts a second late. With slowDisks
+// each note of a disk looked at reaches the page that many ms late, as on a
+// slow disk, so that the page's progress can be seen between them.
+function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } = {}) {
     window.toolRuns = [];
     window.sliced = 0;
     window.announced = [];
@@ -95,6 +97,18 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
     const probe = (options) => {
         const factory = createD88cut;
         createD88cut = async (settings) => {
+            const { onFact } = settings;
+            if (options.slowDisks && onFact) {
+                settings.onFact = (json) => {
+                    if (JSON.parse(json).fact === 'disk') {
+                        const until = Date.now() + options.slowDisks;
+                        while (Date.now() < until) {
+                            // The next disk, late.
+                        }
+                    }
+                    onFact(json);
+                };
+            }
             const tool = await factory(settings);
             const runMain = tool.runMain;
             tool.runMain = async (args) => {
@@ -122,20 +136,36 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '' } = {}) {
         };
     };
     document.getElementById('worker-code').textContent
-        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn })});\n`;
+        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn, slowDisks })});\n`;
 }
 
 // A fresh page in the language asked for: the switch is clicked when the
-// browser's preference gave the other one.
+// browser's preference gave the other one. Each page starts with no choice
+// remembered: no test sees what another left.
 async function openPage(browser, url, { hooks, lang = 'en', ...view } = {}) {
     const page = await browser.newPage(view);
     await page.goto(url);
+    assert.equal(await page.evaluate(() => {
+        try {
+            return localStorage.getItem('d88cut-language');
+        } catch {
+            return null; // storage refused from file://
+        }
+    }), null, 'a fresh page remembers no language');
     if (await page.evaluate(() => document.documentElement.lang) !== lang) {
         await page.click(`#languages [data-lang="${lang}"]`);
     }
     assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
     await page.evaluate(hookPage, hooks ?? {});
     return page;
+}
+
+// After each test of a suite, though not after each of its subtests, the
+// pages it left open are closed, even when it failed: WebKitWebDriver runs
+// one browser at a time, and a page left open fails the tests after it.
+function closePagesAfterEachTest(suite, browser) {
+    afterEach((t) => (t.fullName === `${suite.fullName} > ${t.name}`
+        ? browser()?.closePages() : undefined));
 }
 
 // Waits until the page shows `count` results and all of them are done.
@@ -501,13 +531,14 @@ async function collectionRun(t, page, lang, { sliced }) {
 }
 
 for (const engine of engines) {
-    describe(`${engine}, served on 127.0.0.1`, () => {
+    describe(`${engine}, served on 127.0.0.1`, (suite) => {
         let server;
         let browser;
         before(async () => {
             server = await serveSite();
             browser = await launchBrowser(engine);
         });
+        closePagesAfterEachTest(suite, () => browser);
         after(async () => {
             await browser?.close();
             await server?.close();
@@ -647,6 +678,41 @@ for (const engine of engines) {
                 zip: 'pasted.zip' }, natives.get(sample.name), 'en');
             await page.close();
         });
+
+        test('the progress of a run follows its disks, after its files are cut too', LONG,
+            async () => {
+                // 63 disks: 21 copies of the sample, each with a disk A that is cut again.
+                const many = imageFiles([{ name: 'many disks.d88',
+                    bytes: Buffer.concat(Array.from({ length: 21 }, () => sample.bytes)) }]);
+                const page = await openPage(browser, server.url, { hooks: { slowDisks: 40 } });
+                try {
+                    await page.evaluate(() => {
+                        window.outcomes = [];
+                        new MutationObserver(() => {
+                            const outcome = document.querySelector('#results .outcome');
+                            if (outcome && outcome.textContent !== window.outcomes.at(-1)) {
+                                window.outcomes.push(outcome.textContent);
+                            }
+                        }).observe(document.getElementById('results'),
+                            { subtree: true, childList: true, characterData: true });
+                    });
+                    await page.setFiles('#images', many.paths);
+                    await finishedResults(page, 1);
+                    const outcomes = await page.evaluate(() => window.outcomes);
+                    const disks = outcomes.map((text) => /^Disk (\d+) of 63/u.exec(text))
+                        .filter(Boolean).map((match) => Number(match[1]));
+                    assert.ok(disks.length >= 5, `the disks are counted: ${outcomes.join(' | ')}`);
+                    assert.deepEqual(disks, [...disks].sort((a, b) => a - b), 'in order');
+                    assert.ok(outcomes.some((text) =>
+                        /^Disk (\d+) of 63; Cutting: 13 of 13 files$/u.exec(text)?.[1] > 10),
+                    `disks go on after all the files are cut: ${outcomes.join(' | ')}`);
+                    assert.equal(outcomes.at(-1), '13 files cut');
+                    assert.deepEqual(page.problems, []);
+                } finally {
+                    many.remove();
+                    await page.close();
+                }
+            });
 
         test('a run that fails says so as an error, with its messages and exit status', LONG,
             async () => {
@@ -846,13 +912,14 @@ for (const engine of engines) {
     });
 
     for (const dark of [false, true]) {
-        describe(`${engine}, axe-core, ${dark ? 'dark' : 'light'} mode`, () => {
+        describe(`${engine}, axe-core, ${dark ? 'dark' : 'light'} mode`, (suite) => {
             let server;
             let browser;
             before(async () => {
                 server = await serveSite();
                 browser = await launchBrowser(engine, { dark });
             });
+            closePagesAfterEachTest(suite, () => browser);
             after(async () => {
                 await browser?.close();
                 await server?.close();
@@ -886,25 +953,23 @@ for (const engine of engines) {
         });
     }
 
-    describe(`${engine}, opened from disk as file://`, () => {
+    describe(`${engine}, opened from disk as file://`, (suite) => {
         let browser;
         before(async () => {
             browser = await launchBrowser(engine, { lang: 'ja' });
         });
+        closePagesAfterEachTest(suite, () => browser);
         after(() => browser?.close());
 
-        test('Japanese when the browser prefers it', LONG, async (t) => {
+        test('Japanese when the browser prefers it', LONG, async () => {
             const page = await browser.newPage();
             await page.goto(pathToFileURL(pageFile).href);
             const seen = await page.evaluate(() => ({ lang: document.documentElement.lang,
                 preferred: navigator.languages?.[0] ?? navigator.language,
                 manifest: document.querySelectorAll('link[rel="manifest"]').length }));
             assert.equal(seen.manifest, 0, 'no manifest nor service worker from file://');
-            if (!seen.preferred.startsWith('ja')) {
-                t.skip(`${engine} under its driver prefers ${seen.preferred} whatever it is told`);
-            } else {
-                assert.equal(seen.lang, 'ja');
-            }
+            assert.match(seen.preferred, /^ja\b/, 'the browser prefers what it was told');
+            assert.equal(seen.lang, 'ja');
             await page.close();
         });
 
