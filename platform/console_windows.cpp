@@ -93,6 +93,23 @@ bool underWine()
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// Whether the window is shown, asked of user32 only where the answer counts
+// (under Wine), so that the tool imports no more than kernel32 and the C
+// library.
+bool isShown(HWND window)
+{
+    HMODULE user32 = ::LoadLibraryW(L"user32.dll");
+    if (user32 == nullptr) {
+        return false;
+    }
+    using IsWindowVisibleFunction = BOOL(WINAPI*)(HWND);
+    const auto isWindowVisible = reinterpret_cast<IsWindowVisibleFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "IsWindowVisible")));
+    const bool shown = isWindowVisible != nullptr && isWindowVisible(window) != 0;
+    ::FreeLibrary(user32);
+    return shown;
+}
+
 } // namespace
 
 bool isTerminal(std::FILE* stream)
@@ -178,9 +195,9 @@ bool startedForTheUser()
     }
     HWND window = ::GetConsoleWindow();
     facts.hasWindow = window != nullptr;
-    facts.windowVisible = window != nullptr && ::IsWindowVisible(window) != 0;
     facts.outputToConsole = isTerminal(stdout);
     facts.underWine = underWine();
+    facts.windowVisible = facts.hasWindow && facts.underWine && isShown(window);
     return isStartForTheUser(facts);
 }
 

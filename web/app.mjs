@@ -65,8 +65,8 @@ function t(key, params = {}) {
 const letterText = (letter) => (/^[\u0021-\u007e\u00a1-\uffff]$/u.test(letter) ? letter
     : `0x${letter.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}`);
 
-const listOf = (items) => new Intl.ListFormat(language, { style: 'long', type: 'conjunction' })
-    .format(items);
+const listOf = (items, type = 'conjunction') => new Intl.ListFormat(language,
+    { style: 'long', type }).format(items);
 const byteCount = (n) => t('size', { count: n });
 // The language a name is written in, so that a screen reader voices it right.
 const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0]
@@ -90,6 +90,8 @@ const nameSpan = (name, attributes = {}) =>
 // DOMException's, or the name a worker's message begins with).
 const REASONS = {
     NotReadableError: 'reasonNotReadable',
+    // Firefox's read of a File whose file is gone.
+    AbortError: 'reasonNotReadable',
     NotFoundError: 'reasonNotFound',
     NotAllowedError: 'reasonNotAllowed',
     NoModificationAllowedError: 'reasonNotAllowed',
@@ -255,7 +257,8 @@ function kindOf(job) {
 function foundText(job) {
     const letters = recognisedLetters(job);
     if (letters.length > 0) {
-        return t('foundDisks', { count: letters.length, letters: listOf(letters.map(letterText)) });
+        return t('foundDisks', { count: letters.length,
+            letters: listOf(letters.map(letterText)) });
     }
     const keys = { cannotOpen: 'foundNotOpened', notD88: 'foundNoD88', noSetDisk: 'foundNone',
         noDiskA: 'foundNone', diskA: 'foundNone' };
@@ -351,8 +354,11 @@ function addResult(file, path) {
     const view = { item, details, name, found, outcome, sentence, logHeading, log, downloads,
         button };
     list.append(item);
-    const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [], view,
-        progress: { diskCount: 0, disks: [], cutting: new Set(), fileTotal: 0 },
+    // The size, asked now, fixes what the File is: an engine that learns it
+    // only when asked (Chromium) would otherwise take a file changed or
+    // removed meanwhile for an empty one, where reads then fail as they should.
+    const job = { id, file, path, size: file?.size, state: 'waiting', lines: [], files: [],
+        urls: [], view, progress: { diskCount: 0, disks: [], cutting: new Set(), fileTotal: 0 },
         lastLine: {} };
     // After Cancel, focus goes to the result's line: left on the button, now
     // Remove, a second press (a key's repeat) would remove the result.
@@ -412,7 +418,8 @@ function renderJob(job, { glossed = false } = {}) {
         mark = kindOf(job) === 'failed' ? 'error' : 'nothing';
         sentence = nothingCutSentence(job);
     }
-    if (finished && job.status !== undefined && job.status !== 0) {
+    // A run the page could not read to the end has said why.
+    if (finished && job.status !== undefined && job.status !== 0 && !job.failure) {
         mark = 'error';
         sentence += ` ${t('sentenceExitStatus', { status: job.status })}`;
     }
@@ -689,7 +696,7 @@ function cutImages(entries, { folders: empty = [] } = {}) {
         if (empty.length > 0) {
             delete announcer.dataset.idle;
             announce(t('statusNoImage', { count: empty.length, folders: listOf(empty),
-                extensions: listOf(IMAGE_EXTENSIONS) }), { now: true });
+                extensions: listOf(IMAGE_EXTENSIONS, 'disjunction') }), { now: true });
         }
         return;
     }
