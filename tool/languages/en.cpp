@@ -14,28 +14,26 @@ MessageText english(Message message)
 {
     switch (message) {
     case Message::Help:
-        return text(
-            "Usage: {program} IMAGE\n"
-            "       {program} --help | --version\n"
-            "\n"
-            "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
-            "the product's signature with the disk's letter, and from the disk lettered A\n"
-            "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
-            "directory, replacing files of the same names. Any other single argument is the\n"
-            "image's path: give an image named --help as ./--help.\n");
+        return text("Usage: {program} IMAGE\n"
+                    "       {program} --help | --version\n"
+                    "\n"
+                    "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
+                    "the product's signature with the disk's letter, and from the disk lettered A\n"
+                    "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
+                    "directory, replacing files of the same names. Any other single argument is the\n"
+                    "image's path: give an image named --help as ./--help.\n");
     case Message::HelpWindows:
-        return text(
-            "Usage: d88cut IMAGE\n"
-            "       d88cut /? | -h | --help | --version\n"
-            "\n"
-            "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
-            "the product's signature with the disk's letter, and from the disk lettered A\n"
-            "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
-            "folder, replacing files of the same names. Any other single argument is the\n"
-            "image's path: give an image named --help as .\\--help.\n"
-            "\n"
-            "Images dropped onto d88cut.exe in Explorer are cut each into a folder beside\n"
-            "it, named after it: C:\\Games\\game.d88 into C:\\Games\\game.\n");
+        return text("Usage: d88cut IMAGE\n"
+                    "       d88cut /? | -h | --help | --version\n"
+                    "\n"
+                    "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
+                    "the product's signature with the disk's letter, and from the disk lettered A\n"
+                    "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
+                    "folder, replacing files of the same names. Any other single argument is the\n"
+                    "image's path: give an image named --help as .\\--help.\n"
+                    "\n"
+                    "Images dropped onto d88cut.exe in Explorer are cut each into a folder beside\n"
+                    "it, named after it: C:\\Games\\game.d88 into C:\\Games\\game.\n");
     case Message::Usage:
         return text("Usage: {program} [d88file]\n");
     case Message::OpenFailedReason:
@@ -61,9 +59,8 @@ MessageText english(Message message)
     case Message::FilesCut:
         return plural("{count} file cut into {folder}\n", "{count} files cut into {folder}\n");
     case Message::FilesCutSomeFailed:
-        return plural(
-            "{count} file cut into {folder}; {failed} could not be written (see above)\n",
-            "{count} files cut into {folder}; {failed} could not be written (see above)\n");
+        return plural("{count} file cut into {folder}; {failed} could not be written (see above)\n",
+                      "{count} files cut into {folder}; {failed} could not be written (see above)\n");
     case Message::NoFileWritten:
         return text("no file could be written into {folder} (see above)\n");
     case Message::NotD88:
