@@ -868,6 +868,74 @@ for (const engine of engines) {
                 await page.close();
             });
 
+        for (const lang of ['en', 'ja']) {
+            test(`${lang}: a partial cut names the files short or not cut, counted apart`, LONG,
+                async () => {
+                    const page = await openPage(browser, server.url, { lang });
+                    // The sample cut off in the middle of MUS03's track.
+                    const bytes = sample.bytes.subarray(0, 288_000);
+                    const native = runNative('missing tracks.d88', bytes);
+                    assert.deepEqual(native.files.map((file) => [file.name, file.bytes.length]),
+                        [['MUS00', 4096], ['MUS01', 4096], ['MUS02', 4096], ['MUS03', 2048],
+                            ['PROG', 26624]], 'the reference cuts four files whole, one short');
+                    const image = imageFiles([{ name: 'missing tracks.d88', bytes }]);
+                    await page.setFiles('#images', [pathOf(sample.name), image.paths[0]]);
+                    await finishedResults(page, 2);
+                    const seen = await readResult(page, 1);
+                    const missing = Array.from({ length: 8 },
+                        (_, k) => `MUS${String(k + 4).padStart(2, '0')}`);
+                    const words = {
+                        en: { outcome: '5 of 13 files cut', sentence: 'Incomplete: Cut 5 of 13 '
+                            + 'files. MUS03 is short: 2,048 of 4,096 bytes. Not cut: '
+                            + `${missing.slice(0, -1).join(', ')}, and MUS11.`,
+                        summary: '2 images: 1 cut and 1 partly cut' },
+                        ja: { outcome: '13 個中 5 個のファイルを切り出し済み',
+                            sentence: '不完全: 13 個中 5 個のファイルを切り出しました。MUS03 は '
+                                + '4,096 バイト中 2,048 バイトしかありません。切り出せなかった'
+                                + `ファイル: ${missing.join('、')}。`,
+                            summary: '2 件のイメージ: 切り出し済み 1 件、一部のみ切り出し 1 件' },
+                    }[lang];
+                    assert.deepEqual({ outcome: seen.outcome, sentence: seen.sentence,
+                        mark: seen.mark }, { outcome: words.outcome, sentence: words.sentence,
+                        mark: 'partial' });
+                    assert.equal(seen.log, shiftJis.decode(native.combined));
+                    for (const want of native.files) {
+                        const link = seen.links.find(({ name }) => name === want.name);
+                        assertSameBytes(await blobBytes(page, link.href), want.bytes, want.name);
+                    }
+                    assert.equal(await page.evaluate(() => window.announced.at(-1)),
+                        words.summary);
+                    image.remove();
+                    await page.close();
+                });
+        }
+
+        test('two images of one name from two folders show the folder each goes into', LONG,
+            async () => {
+                const page = await openPage(browser, server.url);
+                const one = imageFiles([{ name: 'disk.d88', bytes: sample.bytes }]);
+                const two = imageFiles([{ name: 'disk.d88', bytes: sample.bytes }]);
+                await page.setFiles('#images', one.paths);
+                await finishedResults(page, 1);
+                const folders = () => page.evaluate(() => Array.from(
+                    document.querySelectorAll('#results summary'), (summary) => {
+                        const folder = summary.querySelector('.folder');
+                        return folder.checkVisibility() ? folder.textContent : '';
+                    }));
+                assert.deepEqual(await folders(), [''], 'one image of its name: no folder');
+                await page.setFiles('#images', two.paths);
+                await finishedResults(page, 2);
+                assert.deepEqual(await folders(), ['in the folder disk',
+                    'in the folder disk (2)']);
+                await checkDownloadAll(page, ['disk', 'disk (2)'].map((folder) => ({ folder,
+                    native: natives.get(sample.name) })));
+                await page.click('#result-1-button');
+                assert.deepEqual(await folders(), [''], 'one left: its name alone says it');
+                one.remove();
+                two.remove();
+                await page.close();
+            });
+
         test('a letter byte that shows nothing is shown by its code', LONG, async () => {
             const page = await openPage(browser, server.url);
             const signature = Buffer.from(':borquinPC-88SR', 'latin1');
