@@ -97,22 +97,13 @@ on_pty missing no-such.d88
 } | expect missing 1 "the open failure message as text, then the path and the reason"
 
 win_exe="Z:${exe//\//\\}"
-# The system's reasons, in the tool's words: a name Windows does not allow,
-# and an image that another program holds open without sharing it.
+# The system's reasons, in the tool's words: a name Windows does not allow
+# here, and below an image that another program holds open.
 on_pty invalid-name '*.d88'
 {
     "$mksample" --message open-failed | as_text
     echo "cannot open *.d88: The name is not valid for a file"
 } | expect invalid-name 1 "a name with a wildcard is not valid, not too long"
-x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
-    -Werror -static -o "$work/hold.exe" tests/hold_file.cpp
-mkdir -p "$work/in-use"
-cp "$work/sample.d88" "$work/in-use/held.d88"
-PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
-{
-    "$mksample" --message open-failed | as_text
-    echo "cannot open held.d88: The file is in use by another program"
-} | expect in-use 1 "an image another program holds open: in use, not a denied permission"
 
 for entry in "slash /?" "dash -?"; do
     read -r name switch <<<"$entry"
@@ -141,6 +132,19 @@ cp "$exe" "$work/ツール/d88cut.exe"
 named_exe="Z:${work//\//\\}\\ツール\\d88cut.exe"
 PROGRAM="$work/ツール/d88cut.exe" on_pty usage-named
 echo "Usage: $named_exe [d88file]" | expect usage-named 1 "the usage line names a folder in Japanese as text"
+
+# An image that another program holds open without sharing it. Last: the
+# program that holds it starts the tool itself, which brings up Wine's
+# services, and every later start on this terminal would wait for them.
+x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
+    -Werror -static -o "$work/hold.exe" tests/hold_file.cpp
+mkdir -p "$work/in-use"
+cp "$work/sample.d88" "$work/in-use/held.d88"
+PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open held.d88: The file is in use by another program"
+} | expect in-use 1 "an image another program holds open: in use, not a denied permission"
 
 section "dropped onto d88cut.exe as Explorer does: a console window of its own"
 stand_in=$work/explorer.exe
