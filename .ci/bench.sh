@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs each once, very briefly: a check
-# that they still build and work, not a measurement (docs/performance.md).
+# Runs each benchmark of the default build once, very briefly: a check that
+# they still build and work, not a measurement (bench/measure.sh and
+# docs/performance.md give the figures, on demand).
 #
 #   bash .ci/bench.sh        (from the project root)
 set -euo pipefail
@@ -8,15 +9,17 @@ cd "$(dirname "$0")/.."
 # shellcheck source=.ci/lib.sh
 source .ci/lib.sh
 
-section "building the benchmarks in build-bench"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DD88CUT_WERROR=ON \
-    -DD88CUT_BUILD_TESTS=OFF -DD88CUT_BUILD_BENCHMARKS=ON
-# Fails here if Google Benchmark was not found and the target is missing.
-cmake --build build-bench --target d88cut_bench mkimage64
+want_installed cmake make g++ libbenchmark-dev
+install_wanted
+
+section "the benchmarks, built with the default preset"
+build_once default
+# Google Benchmark missing, the default build leaves the benchmarks out.
+[[ -x build/bench/d88cut_bench ]] || stop benchmarks "build/bench/d88cut_bench was not built"
 
 section "one short pass of each benchmark"
 # Exits non-zero when a benchmark reports an error or none ran.
-if build-bench/bench/d88cut_bench --benchmark_min_time=0.01; then
+if build/bench/d88cut_bench --benchmark_min_time=0.01; then
     pass benchmarks "every benchmark ran once without an error"
 else
     fail benchmarks "a benchmark reported an error, or none ran"

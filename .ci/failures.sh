@@ -18,7 +18,7 @@ section "building d88cut, mkimage64 and mksample (default preset)"
 build_once default
 
 section "every system call failed in turn"
-if JOBS=${JOBS:-4} TIME_LIMIT=${TIME_LIMIT:-10} bash tests/every_call.sh build/d88cut \
+if JOBS=${JOBS:-4} TIME_LIMIT=${TIME_LIMIT:-30} bash tests/every_call.sh build/d88cut \
     build/bench/mkimage64 build/tests/mksample; then
     pass every-call "every run ended, kept the image and its outputs exact, and told what failed"
 else

@@ -111,35 +111,53 @@ install_wanted() {
     fi
 }
 
-# Installs Debian packages, through sudo when not root.
+# Installs Debian packages, through sudo when not root. In a run of .ci/run,
+# whose scripts run side by side, one at a time (and apt waits for dpkg's
+# lock too).
 apt_install() {
     local sudo=""
     if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
-    $sudo apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+    (
+        [[ -z ${D88CUT_CI_BUILT:-} ]] || flock 9
+        $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+            --no-install-recommends "$@"
+    ) 9>"${D88CUT_CI_BUILT:-/dev/null}/apt.lock"
 }
 
 # --- builds --------------------------------------------------------------------
 # build_once PRESET: configures PRESET and builds its build preset of the same
 # name, once per CI run: .ci/run names a folder in D88CUT_CI_BUILT where each
-# build leaves a stamp, so the scripts after the first reuse it. A script run
-# alone has no such folder and always builds (which costs little when the
-# build is up to date).
+# build leaves a stamp, so the scripts after the first reuse it; a script that
+# asks while another builds it waits for that build. A script run alone has
+# no such folder and always builds (which costs little when the build is up
+# to date).
 build_once() {
-    local stamp=""
-    [[ -z ${D88CUT_CI_BUILT:-} ]] || stamp=$D88CUT_CI_BUILT/$1.built
-    if [[ -n $stamp && -e $stamp ]]; then
-        echo "preset $1: built earlier in this run"
-        return 0
-    fi
+    building "$1" build_preset "$1"
+}
+build_preset() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1"
-    [[ -z $stamp ]] || touch "$stamp"
 }
 
-# mark_built PRESET: PRESET was just built by other means (a workflow).
-mark_built() {
-    [[ -z ${D88CUT_CI_BUILT:-} ]] || touch "$D88CUT_CI_BUILT/$1.built"
+# building PRESET COMMAND...: runs COMMAND, which builds PRESET's tree (a
+# workflow, say), unless this run built it already; one script at a time.
+building() {
+    local preset=$1
+    shift
+    if [[ -z ${D88CUT_CI_BUILT:-} ]]; then
+        "$@"
+        return
+    fi
+    (
+        flock 9
+        if [[ -e $D88CUT_CI_BUILT/$preset.built ]]; then
+            echo "preset $preset: built earlier in this run"
+            exit 0
+        fi
+        "$@" || exit
+        touch "$D88CUT_CI_BUILT/$preset.built"
+    ) 9>"$D88CUT_CI_BUILT/$preset.lock"
 }
 
 # --- Wine ----------------------------------------------------------------------
@@ -160,11 +178,12 @@ want_wine() {
 # neither, and their setup costs time), its server socket and prefixes under
 # WORK, and the Japanese locale compiled there, not into the system's. In a
 # run of .ci/run they live in its folder instead, so that each prefix is made
-# once for all the scripts.
+# once for all the scripts of a lane (the lanes run side by side, and each
+# script ends the servers of its prefixes).
 wine_start() {
     wine_work=$1
     if [[ -n ${D88CUT_CI_BUILT:-} ]]; then
-        wine_work=$D88CUT_CI_BUILT/wine
+        wine_work=$D88CUT_CI_BUILT/wine${D88CUT_CI_LANE:+-$D88CUT_CI_LANE}
     fi
     export TMPDIR=$wine_work WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     export LOCPATH=$wine_work/locales

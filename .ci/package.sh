@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=.ci/lib.sh
 source .ci/lib.sh
+# shellcheck source=.ci/lib-deb.sh
+source .ci/lib-deb.sh
 build="build-package"
 page=/usr/share/man/man1/d88cut.1.gz
 
@@ -21,8 +23,9 @@ fi
 section "Tools"
 if ! command -v man >/dev/null || { ! command -v mandoc >/dev/null && ! command -v groff >/dev/null; }; then
     want mandoc man-db
-    install_wanted >/dev/null
 fi
+want_deb_checks
+install_wanted >/dev/null
 linters=()
 command -v mandoc >/dev/null && linters+=(mandoc)
 command -v groff >/dev/null && linters+=(groff)
@@ -85,10 +88,11 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' >"$tmp/deb-files"
 if same_list ".deb" "$tmp/deb-files" "./usr/bin/d88cut
 ./usr/share/doc/d88cut/LICENSE
 ./usr/share/doc/d88cut/README.md
+./usr/share/doc/d88cut/changelog.gz
 ./usr/share/doc/d88cut/copyright
 ./usr/share/man/ja/man1/d88cut.1.gz
 ./usr/share/man/man1/d88cut.1.gz"; then
-    pass deb-files "$(basename "$deb") holds exactly bin/d88cut, the manual pages (English and Japanese), the README, LICENSE and copyright"
+    pass deb-files "$(basename "$deb") holds exactly bin/d88cut, the manual pages (English and Japanese), the README, LICENSE, changelog and copyright"
 else
     fail deb-files "$(basename "$deb") does not hold exactly the wanted files"
 fi
@@ -139,9 +143,21 @@ else
     fail install-files "cmake --install does not give exactly the wanted files"
 fi
 
-if command -v lintian >/dev/null; then
-    section "lintian (for information)"
-    lintian "$deb" || true
+section "What Debian asks of the package"
+check_lintian "$deb"
+check_hardening "$deb" "$build/d88cut"
+# The changelog: Debian's form, its newest release this version, compressed
+# without a name or time.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/d88cut/changelog.gz >"$tmp/changelog.gz"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+if ! gzip -t "$tmp/changelog.gz" || [ "$(od -An -tx1 -j4 -N4 "$tmp/changelog.gz" | tr -d ' ')" != 00000000 ]; then
+    fail changelog "changelog.gz is not gzip, or carries a time"
+elif zcat "$tmp/changelog.gz" >"$tmp/changelog" &&
+    [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" != "$version" ] ||
+    [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Maintainer)" != "$(dpkg-deb -f "$deb" Maintainer)" ]; then
+    fail changelog "the changelog's newest release is not $version by the package's Maintainer"
+else
+    pass changelog "changelog.gz: $version by $(dpkg-deb -f "$deb" Maintainer), compressed without a name or time"
 fi
 
 section "Install"
@@ -203,7 +219,6 @@ else
     pass installed-errors "usage line and open failure give exit status 1"
 fi
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [ "$(/usr/bin/d88cut --version)" != "d88cut $version" ]; then
     fail installed-switches "--version does not print d88cut $version"
 elif ! { /usr/bin/d88cut --help >"$tmp/help" && head -n 1 "$tmp/help" | grep -qx 'Usage: /usr/bin/d88cut IMAGE'; }; then

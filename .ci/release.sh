@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # The release, made twice and compared: packaging/release.sh in two clones
-# of this checkout's commit, in folders of different names, one after the
-# other, under a different time zone, umask and locale. Any difference fails
-# the run, with diffoscope's account of the first differing file. Then
-# SHA256SUMS is checked with sha256sum -c, no asset may hold a build path,
-# and the whole test suite runs against the arm64 and armhf builds of the
-# first clone under qemu-user, its binaries the ones in the packages.
+# of this checkout's commit, in folders of different names, at once, under a
+# different time zone, umask and locale, the second with other compilers,
+# flags and tools in the caller's environment, which must not reach it. Any
+# difference fails the run, with diffoscope's account of the first differing
+# file. Then SHA256SUMS is checked with sha256sum -c, no asset may hold a
+# build path, and lintian and hardening-check judge every .deb. Beside the
+# releases, in a third clone, the whole test suite runs against arm64 and
+# armhf builds under qemu-user, their binaries byte for byte the ones in the
+# packages; and that clone's release must stop, saying why, when a packaging
+# tool is missing and when it fails.
 #
 #   bash .ci/release.sh        (from the project root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=.ci/lib.sh
 source .ci/lib.sh
+# shellcheck source=.ci/lib-deb.sh
+source .ci/lib-deb.sh
 started=$SECONDS
 
 # --- tools -------------------------------------------------------------------
 want_installed git cmake make g++ dpkg-dev libgtest-dev zip unzip mandoc perl \
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-arm-linux-gnueabihf libc6-dev-armhf-cross \
-    qemu-user g++-mingw-w64-x86-64 emscripten
+    qemu-user g++-mingw-w64-x86-64 emscripten file util-linux
+want_deb_checks
 # Node.js may come from elsewhere than Debian, with npm inside it.
 want_command node nodejs
 want_command npm npm
@@ -40,16 +47,112 @@ second=$work/elsewhere/second-clone
 clone "$first"
 clone "$second"
 
-# release NUMBER DIR TZ UMASK LOCALE
+# The two releases share the machine.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+half=$(((jobs + 1) / 2))
+
+# A caller's environment that would change every build, were it let in:
+# another compiler, flags, a build type, a generator, a toolchain, an install
+# folder, a compiler named g++ first in PATH that cannot compile.
+decoy=$work/decoy
+mkdir -p "$decoy/bin"
+printf '#!/bin/sh\necho "a compiler of the caller ran: $0" >&2\nexit 1\n' >"$decoy/bin/g++"
+chmod +x "$decoy/bin/g++"
+for tool in c++ cc gcc cmake; do ln -s g++ "$decoy/bin/$tool"; done
+hostile_env=(CC=clang CXX=clang++ CFLAGS="-O0 -fno-inline" CXXFLAGS="-O0 -fno-inline -DNDEBUG"
+    CPPFLAGS=-DD88CUT_CALLER=1 LDFLAGS="-Wl,--build-id=none -Wl,-z,norelro" LDLIBS=-lm
+    CMAKE_BUILD_TYPE=Debug CMAKE_GENERATOR=Ninja CMAKE_TOOLCHAIN_FILE=$decoy/none.cmake
+    CMAKE_CXX_COMPILER_LAUNCHER=false DESTDIR=$decoy/destdir EMCC_CFLAGS=-O0
+    PATH="$decoy/bin:$PATH")
+
+# release NUMBER DIR TZ UMASK LOCALE [VARIABLE=VALUE...]: in the background,
+# its output kept in DIR.log.
 release()
 {
-    section "release $1 in $2 (TZ=$3, umask $4, LC_ALL=$5)"
-    local begun=$SECONDS
-    (cd "$2" && umask "$4" && TZ=$3 LC_ALL=$5 bash packaging/release.sh)
-    echo "release $1: packaging/release.sh took $((SECONDS - begun)) s"
+    local number=$1 dir=$2 zone=$3 mask=$4 locale=$5
+    shift 5
+    (cd "$dir" && umask "$mask" &&
+        begun=$SECONDS &&
+        env TZ="$zone" LC_ALL="$locale" CMAKE_BUILD_PARALLEL_LEVEL="$half" "$@" bash packaging/release.sh &&
+        echo "release $number: packaging/release.sh took $((SECONDS - begun)) s") >"$dir.log" 2>&1
 }
-release 1 "$first" UTC0 022 C.UTF-8
-release 2 "$second" JST-9 077 C
+
+third=$work/third
+clone "$third"
+
+# --- the ARM test suites under qemu-user, started -----------------------------------
+# The cross C libraries come without iconv's modules, which the terminal
+# tests need; they are taken from the target's own libc6, not installed.
+apt_dir=$work/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+apt_options=(-qq -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
+    -o APT::Architectures::=armhf -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o APT::Sandbox::User="$(id -un)")
+apt-get "${apt_options[@]}" update
+(cd "$apt_dir" && apt-get "${apt_options[@]}" download libc6:arm64 libc6:armhf 2>/dev/null)
+
+# Both suites start now, beside the releases, in a third clone: its builds
+# of the tool are checked below to be byte for byte those in the packages.
+section "the whole test suite against the arm64 and armhf builds, under qemu-user (started)"
+suite_pids=()
+for arch in arm64 armhf; do
+    mkdir "$apt_dir/$arch"
+    dpkg-deb -x "$apt_dir"/libc6_*_"$arch".deb "$apt_dir/$arch"
+    gconv=$(find "$apt_dir/$arch" -type d -name gconv | head -n 1)
+    (cd "$third" && cmake --preset "$arch-tests" >/dev/null &&
+        cmake --build --preset "$arch-tests" -j"$half" >/dev/null &&
+        GCONV_PATH=$gconv ctest --preset "$arch-tests" -j"$half") >"$work/ctest-$arch.log" 2>&1 &
+    suite_pids+=($!)
+done
+
+# --- a release that lacks a tool ----------------------------------------------------
+# In a mount namespace of its own, the third clone's release sees a
+# dpkg-shlibdeps that is missing (not executable), then one that fails.
+fake=$work/dpkg-shlibdeps
+printf '#!/bin/sh\necho "dpkg-shlibdeps: error: no dependency information found" >&2\nexit 2\n' >"$fake"
+chmod +x "$fake"
+if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare --user --map-root-user --mount); fi
+tool_cases=no
+if "${namespace[@]}" true 2>/dev/null; then
+    tool_cases=yes
+    (cd "$third" && CMAKE_BUILD_PARALLEL_LEVEL=2 "${namespace[@]}" bash -c '
+        target=$(command -v dpkg-shlibdeps)
+        mount --bind /dev/null "$target" && { bash packaging/release.sh >"$1.missing.log" 2>&1; echo $? >"$1.missing.status"; }
+        umount "$target"
+        mount --bind "$2" "$target" && { bash packaging/release.sh >"$1.failing.log" 2>&1; echo $? >"$1.failing.status"; }
+    ' tool-cases "$third" "$fake") &
+    tools_pid=$!
+fi
+
+section "releases 1 and 2, at once"
+release 1 "$first" UTC0 022 C.UTF-8 &
+first_pid=$!
+release 2 "$second" JST-9 077 C "${hostile_env[@]}" &
+second_pid=$!
+for number in 1 2; do
+    pid=first_pid dir=$first
+    [ "$number" = 1 ] || pid=second_pid dir=$second
+    if wait "${!pid}"; then
+        tail -n 12 "$dir.log"
+        pass "release-$number" "$(tail -n 1 "$dir.log")"
+    else
+        tail -n 40 "$dir.log"
+        fail "release-$number" "packaging/release.sh failed"
+    fi
+done
+said=$(grep -m1 "the builds leave out the caller's" "$second.log" || true)
+unsaid=()
+for name in CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS LDLIBS CMAKE_BUILD_TYPE CMAKE_GENERATOR \
+    CMAKE_TOOLCHAIN_FILE CMAKE_CXX_COMPILER_LAUNCHER DESTDIR EMCC_CFLAGS; do
+    grep -qw -- "$name" <<<"$said" || unsaid+=("$name")
+done
+if grep -q 'a compiler of the caller ran' "$second.log"; then
+    fail caller-env "a compiler from the caller's PATH ran in release 2"
+elif ((${#unsaid[@]})); then
+    fail caller-env "release 2 did not say it left out ${unsaid[*]}"
+else
+    pass caller-env "release 2 left out the caller's compilers, flags and PATH, and said so: $(grep -m1 'leave out' "$second.log" | sed 's/.*leave out //')"
+fi
 
 section "the two dist/ folders"
 a=$first/dist
@@ -124,35 +227,60 @@ else
     pass no-build-path "no unpacked file names a build folder"
 fi
 
-# --- the ARM test suites under qemu-user -------------------------------------------
-# The cross C libraries come without iconv's modules, which the terminal
-# tests need; they are taken from the target's own libc6, not installed.
-apt_dir=$work/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-apt_options=(-qq -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
-    -o APT::Architectures::=armhf -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-    -o APT::Sandbox::User="$(id -un)")
-apt-get "${apt_options[@]}" update
-(cd "$apt_dir" && apt-get "${apt_options[@]}" download libc6:arm64 libc6:armhf 2>/dev/null)
+# --- what Debian asks of the packages ---------------------------------------------
+section "lintian and hardening-check on every .deb of dist/"
+# Beside dist/, so that its files stay the release's.
+mkdir "$work/lint"
+cp "$a"/*.deb "$work/lint/"
+lintian_start "$work/lint"/*.deb
+for deb in "$work/lint"/*.deb; do
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    dir=build-$arch
+    [ "$arch" != amd64 ] || dir=build-release
+    check_lintian "$deb"
+    check_hardening "$deb" "$first/$dir/d88cut"
+done
 
+# --- the releases that lack a tool --------------------------------------------------
+section "a release without dpkg-shlibdeps, and with one that fails"
+if [ "$tool_cases" = yes ]; then
+    wait "$tools_pid" || true
+    # A missing tool stops it before any build; a failing one where it fails.
+    declare -A said=([missing]="missing: dpkg-shlibdeps" [failing]="cpack -G DEB in build-release failed")
+    for case in missing failing; do
+        log=$third.$case.log
+        status=$(cat "$third.$case.status" 2>/dev/null || echo none)
+        tail -n 3 "$log" 2>/dev/null || true
+        if [ "$status" = 0 ] || [ "$status" = none ]; then
+            fail "$case-tool" "packaging/release.sh gave status $status with dpkg-shlibdeps $case"
+        elif ! tail -n 1 "$log" | grep -q "release.sh: ${said[$case]}.*; no release made"; then
+            fail "$case-tool" "packaging/release.sh stopped (status $status), but its last line is not \"release.sh: ${said[$case]}...; no release made\""
+        elif ! grep -q dpkg-shlibdeps "$log"; then
+            fail "$case-tool" "packaging/release.sh stopped (status $status) without naming dpkg-shlibdeps"
+        elif [ -e "$third/dist" ]; then
+            fail "$case-tool" "packaging/release.sh stopped but left a dist/ folder"
+        else
+            pass "$case-tool" "with dpkg-shlibdeps $case, packaging/release.sh stops with status $status, says why, and writes no dist/: $(tail -n 1 "$log")"
+        fi
+    done
+else
+    skip missing-tool "no mount namespace here (${namespace[*]} fails), in which to take a tool away"
+    skip failing-tool "no mount namespace here (${namespace[*]} fails), in which to break a tool"
+fi
+
+# --- the ARM test suites under qemu-user -------------------------------------------
 summaries=()
 for arch in arm64 armhf; do
     section "the whole test suite against the $arch build, under qemu-user"
-    mkdir "$apt_dir/$arch"
-    dpkg-deb -x "$apt_dir"/libc6_*_"$arch".deb "$apt_dir/$arch"
-    gconv=$(find "$apt_dir/$arch" -type d -name gconv | head -n 1)
     log=$work/ctest-$arch.log
     status=0
-    # The build that made the packages, with its tests added: the tool is
-    # not built again.
-    (cd "$first" && cmake --preset "$arch-tests" >/dev/null &&
-        cmake --build --preset "$arch-tests" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null &&
-        GCONV_PATH=$gconv ctest --preset "$arch-tests" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}") >"$log" 2>&1 || status=$?
+    wait "${suite_pids[0]}" || status=$?
+    suite_pids=("${suite_pids[@]:1}")
     grep -E '\*\*\*|tests passed|^The following|^[[:space:]]+[0-9]+ - ' "$log" || tail -n 30 "$log"
     summary=$(grep -E 'tests passed' "$log" || echo "no summary")
     # The binary tested is the one shipped: stripped, it is the .deb's.
-    strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$first/build-$arch/CMakeCache.txt")
-    "$strip" -o "$work/d88cut-$arch" "$first/build-$arch/d88cut"
+    strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$third/build-$arch/CMakeCache.txt")
+    "$strip" -o "$work/d88cut-$arch" "$third/build-$arch/d88cut"
     if cmp -s "$work/d88cut-$arch" "$unpacked/d88cut_"*"_$arch.deb/usr/bin/d88cut"; then
         pass "$arch-binary" "the tested d88cut, stripped, is the one in the $arch .deb"
     else

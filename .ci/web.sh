@@ -73,16 +73,19 @@ else
 fi
 
 section "The page in a .deb"
-# Another build directory, so that the default build keeps packaging the
-# tool alone.
+# The package preset's tree, as .ci/package.sh builds it (earlier in a run of
+# .ci/run, else here), configured with the page for one cpack into a folder of its own,
+# then configured back: the page changes only what is installed, so the
+# tool is not built again.
 page=$PWD/build-web/site/index.html
-cmake -S . -B build-web-package -DCMAKE_BUILD_TYPE=Release -DD88CUT_WERROR=ON \
-    -DD88CUT_BUILD_TESTS=OFF -DD88CUT_BUILD_BENCHMARKS=OFF -DD88CUT_WEB_PAGE="$page" >/dev/null
-cmake --build build-web-package --target d88cut >/dev/null
-(cd build-web-package && cpack -G DEB >/dev/null)
-deb=$(ls build-web-package/d88cut_*.deb)
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --preset package -DD88CUT_WEB_PAGE="$page" >/dev/null
+cmake --build --preset package --target d88cut >/dev/null
+(cd build-package && cpack -G DEB -B "$work/deb" >/dev/null)
+cmake --preset package -DD88CUT_WEB_PAGE= >/dev/null
+deb=$(ls "$work"/deb/d88cut_*.deb)
+unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 if cmp "$page" "$unpacked/usr/share/d88cut/index.html"; then
     pass page-deb "$(basename "$deb") carries the page as usr/share/d88cut/index.html"

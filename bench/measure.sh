@@ -6,7 +6,7 @@
 # build of d88cut, say), it runs beside d88cut in the same loop, and the
 # ratios of the two are printed too.
 #
-#   bench/measure.sh [BUILD_DIR [OTHER_PROGRAM]]   default build-bench, as .ci/bench.sh makes it
+#   bench/measure.sh [BUILD_DIR [OTHER_PROGRAM]]   default build-bench, as the bench preset makes it
 #
 # RUNS (default 15) sets the paired runs per image; CRAFTED=0 leaves out the
 # crafted images (mkimage64 --hostile, --dense, --own-starts, --sparse), whose

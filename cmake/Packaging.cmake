@@ -32,10 +32,14 @@ else()
     install(FILES ${D88CUT_MANPAGE_JA} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT d88cut)
 endif()
 
+# Who answers for the packages: the .deb's Maintainer, and the sign-off of
+# each release in its changelog.
+set(D88CUT_MAINTAINER "d88cut developers <d88cut@example.org>")
+
 set(CPACK_PACKAGE_NAME d88cut)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "d88cut developers")
-set(CPACK_PACKAGE_CONTACT "d88cut developers")
+set(CPACK_PACKAGE_CONTACT "${D88CUT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "d88cut reads a D88 floppy-disk image, recognises the disks of one product
@@ -69,12 +73,44 @@ License: Expat
 ")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT d88cut-deb EXCLUDE_FROM_ALL)
+
+# The changelog Debian asks of every package, compressed, from the list of
+# releases (packaging/changelog.in); its newest release is this version.
+set(changelog_in ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_in})
+file(STRINGS ${changelog_in} changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^d88cut \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog.in does not start with the release ${PROJECT_VERSION}")
+endif()
+configure_file(${changelog_in} ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+if(D88CUT_GZIP)
+    set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
+    add_custom_command(OUTPUT ${changelog_gz}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+        COMMAND ${D88CUT_GZIP} -n -9 -f ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+        COMMENT "Compressing the changelog"
+        VERBATIM)
+    add_custom_target(d88cut-changelog ALL DEPENDS ${changelog_gz})
+    install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT d88cut-deb EXCLUDE_FROM_ALL)
+endif()
+
+# A .deb is made with every tool it needs, or not at all: without gzip its
+# manual pages and changelog would lie uncompressed, without dpkg-shlibdeps
+# (cpack otherwise goes on without it) it would name no dependency.
 set(D88CUT_CPACK_CONFIG ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
 set(D88CUT_CPACK_CONFIG_TEXT
 "if(CPACK_GENERATOR STREQUAL \"DEB\")
     list(APPEND CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};${PROJECT_NAME};d88cut-deb;/\")
 endif()
 ")
+if(NOT D88CUT_GZIP)
+    string(APPEND D88CUT_CPACK_CONFIG_TEXT "
+if(CPACK_GENERATOR STREQUAL \"DEB\")
+    message(FATAL_ERROR \"gzip is missing (apt-get install gzip, then configure again): a .deb needs its manual pages and changelog compressed\")
+endif()
+")
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${D88CUT_CPACK_CONFIG})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -111,10 +147,18 @@ else()
             OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
             OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
-    find_program(D88CUT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-    if(D88CUT_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    string(APPEND D88CUT_CPACK_CONFIG_TEXT "
+if(CPACK_GENERATOR STREQUAL \"DEB\")
+    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+        message(FATAL_ERROR \"dpkg is missing: the .deb's architecture is unknown\")
     endif()
+    find_program(SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
+    if(NOT SHLIBDEPS_EXECUTABLE)
+        message(FATAL_ERROR \"dpkg-shlibdeps is missing (apt-get install dpkg-dev): the .deb would name no dependency\")
+    endif()
+endif()
+")
 endif()
 
 file(WRITE ${D88CUT_CPACK_CONFIG} "${D88CUT_CPACK_CONFIG_TEXT}")

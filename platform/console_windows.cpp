@@ -2,6 +2,7 @@
 // through WriteConsoleW, which shows them whatever the console's code page;
 // and the window of a start for the user waits for a key before it closes.
 #include "console.h"
+#include "path_limits.h"
 
 #include <cstring>
 #include <cwchar>
@@ -17,7 +18,7 @@ constexpr UINT SHIFT_JIS_CODE_PAGE = 932;
 // Room for the longest message, each line feed doubled into CR LF.
 constexpr int TEXT_CAPACITY = 256;
 // Room for a line that names a path of the longest kind, twice over.
-constexpr int LINE_CAPACITY = 2 * 32768 + 256;
+constexpr int LINE_CAPACITY = 2 * static_cast<int>(COMMAND_LINE_UNITS) + 256;
 
 HANDLE consoleOf(std::FILE* stream)
 {
@@ -90,6 +91,23 @@ bool underWine()
 {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Whether the window is shown, asked of user32 only where the answer counts
+// (under Wine), so that the tool imports no more than kernel32 and the C
+// library.
+bool isShown(HWND window)
+{
+    HMODULE user32 = ::LoadLibraryW(L"user32.dll");
+    if (user32 == nullptr) {
+        return false;
+    }
+    using IsWindowVisibleFunction = BOOL(WINAPI*)(HWND);
+    const auto isWindowVisible = reinterpret_cast<IsWindowVisibleFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "IsWindowVisible")));
+    const bool shown = isWindowVisible != nullptr && isWindowVisible(window) != 0;
+    ::FreeLibrary(user32);
+    return shown;
 }
 
 } // namespace
@@ -177,9 +195,9 @@ bool startedForTheUser()
     }
     HWND window = ::GetConsoleWindow();
     facts.hasWindow = window != nullptr;
-    facts.windowVisible = window != nullptr && ::IsWindowVisible(window) != 0;
     facts.outputToConsole = isTerminal(stdout);
     facts.underWine = underWine();
+    facts.windowVisible = facts.hasWindow && facts.underWine && isShown(window);
     return isStartForTheUser(facts);
 }
 

@@ -30,6 +30,12 @@ const wchar_t* widePath(const char* path, wchar_t* out, size_t capacity)
     return written < 0 ? nullptr : out;
 }
 
+const wchar_t* wideName(const char* path)
+{
+    static wchar_t wide[WIDE_PATH_CAPACITY];
+    return widePath(path, wide, WIDE_PATH_CAPACITY);
+}
+
 int errnoFromWindowsError(unsigned long code)
 {
     switch (code) {
@@ -40,20 +46,37 @@ int errnoFromWindowsError(unsigned long code)
     case ERROR_BAD_NET_NAME:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANT_ACCESS_FILE:
+        return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EPERM;
+    // Another program holds the file open without sharing it.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_NETWORK_ACCESS_DENIED:
-        return EACCES;
+    case ERROR_USER_MAPPED_FILE:
+        return EBUSY;
     case ERROR_WRITE_PROTECT:
         return EROFS;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
+    // A name Windows does not allow (*, ?, a trailing space in some calls):
+    // invalid, not too long.
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
+        return EINVAL;
     case ERROR_FILENAME_EXCED_RANGE:
         return ENAMETOOLONG;
     case ERROR_DIRECTORY:

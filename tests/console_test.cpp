@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -254,6 +255,51 @@ TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
               "使い方: " + program + " イメージ\r\n        " + program + " --help | --version");
     EXPECT_NE(help.terminal.find("./--help と指定してください。"), std::string::npos);
     EXPECT_EQ(help.status, 0);
+}
+
+// The text in a character set, as iconv gives it; empty where it cannot.
+std::string inCharacterSet(const std::string& text, const char* codeset)
+{
+    iconv_t converter = ::iconv_open(codeset, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
+        return "";
+    }
+    std::string out(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* next = out.data();
+    size_t outLeft = out.size();
+    const bool converted = ::iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
+    ::iconv_close(converter);
+    out.resize(converted ? out.size() - outLeft : 0);
+    return out;
+}
+
+// A Japanese locale of another character set than UTF-8 gets the tool's own
+// words in that set, as it gets the messages; one whose set is unknown (no
+// character set in its name, and not installed) gets them in English.
+TEST_F(TerminalTest, JapaneseWordsInTheTerminalsCharacterSet)
+{
+    const std::string program = nativeToolPath();
+    const std::string helpJa =
+        "使い方: " +
+        program + " イメージ\n        " + program + " --help | --version";
+    const std::string folder = images.path();
+    const std::string reasonJa = folder + ": ファイルではなくフォルダーです\n";
+    for (const char* locale : {"ja_JP.eucJP", "ja_JP.SJIS"}) {
+        SCOPED_TRACE(locale);
+        const char* codeset = std::string(locale).find("SJIS") != std::string::npos ? "SHIFT_JIS" : "EUC-JP";
+        const PtyRun help = runOnPty(work.path(), locale, "--help");
+        EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n\r\n")),
+                  onTerminal(inCharacterSet(helpJa, codeset)));
+        const PtyRun run = runOnPty(work.path(), locale, folder);
+        EXPECT_EQ(run.terminal, onTerminal(inCharacterSet(OPEN_FAILED_UTF8 + "\n" + reasonJa, codeset)));
+    }
+    // No character set is known: English, and the message's bytes.
+    const PtyRun help = runOnPty(work.path(), "ja_JP", "--help");
+    EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n")), "Usage: " + program + " IMAGE");
+    const PtyRun run = runOnPty(work.path(), "ja_JP", folder);
+    EXPECT_EQ(run.terminal, OPEN_FAILED_SJIS + "\r\ncannot open " + folder + ": Is a directory\r\n");
 }
 
 TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)

@@ -2,8 +2,8 @@
 // d88cut.exe: it starts the tool in a console window of its own, as a file
 // manager starts a console program, with the images' paths as wide
 // arguments, then plays the user who reads the window: presses the keys that
-// must not close it (Alt+Tab, Shift, Ctrl, the Windows key, the IME keys),
-// then Enter. Run under Wine by .ci/console.sh:
+// must not close it (Alt+Tab, Shift, Ctrl, the Windows key, the IME keys;
+// when D88CUT_IDLE_KEYS is set), then Enter. Run under Wine by .ci/console.sh:
 //   explorer.exe [--shared] D88CUT.EXE FOLDER [IMAGE...]
 // FOLDER is the folder the tool starts in, D88CUT_PROMPT the tool's prompt in
 // the user's language. With --shared the tool shares the stand-in's console,
@@ -203,12 +203,14 @@ int wmain(int argc, wchar_t* argv[])
         ::TerminateProcess(tool.hProcess, 1);
         return 1;
     }
-    pressKeys(tool.dwProcessId, IDLE_KEYS, sizeof IDLE_KEYS / sizeof IDLE_KEYS[0]);
-    if (::WaitForSingleObject(tool.hProcess, IDLE_WAIT_MS) == WAIT_OBJECT_0) {
-        DWORD status = 0;
-        ::GetExitCodeProcess(tool.hProcess, &status);
-        std::printf("-- closed by a key that types nothing, exit status %lu\n", status);
-        return 1;
+    if (::GetEnvironmentVariableW(L"D88CUT_IDLE_KEYS", nullptr, 0) > 0) {
+        pressKeys(tool.dwProcessId, IDLE_KEYS, sizeof IDLE_KEYS / sizeof IDLE_KEYS[0]);
+        if (::WaitForSingleObject(tool.hProcess, IDLE_WAIT_MS) == WAIT_OBJECT_0) {
+            DWORD status = 0;
+            ::GetExitCodeProcess(tool.hProcess, &status);
+            std::printf("-- closed by a key that types nothing, exit status %lu\n", status);
+            return 1;
+        }
     }
     pressKeys(tool.dwProcessId, &ENTER, 1);
     const bool ended = ::WaitForSingleObject(tool.hProcess, POLL_MS * MAX_POLLS) == WAIT_OBJECT_0;

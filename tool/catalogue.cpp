@@ -150,6 +150,8 @@ Message reasonMessage(int error)
         return Message::ReasonNoMemory;
     case ELOOP:
         return Message::ReasonLinkLoop;
+    case EPIPE:
+        return Message::ReasonBrokenPipe;
 #ifdef EDQUOT
     case EDQUOT:
         return Message::ReasonQuota;

@@ -65,8 +65,8 @@ function t(key, params = {}) {
 const letterText = (letter) => (/^[\u0021-\u007e\u00a1-\uffff]$/u.test(letter) ? letter
     : `0x${letter.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}`);
 
-const listOf = (items) => new Intl.ListFormat(language, { style: 'long', type: 'conjunction' })
-    .format(items);
+const listOf = (items, type = 'conjunction') => new Intl.ListFormat(language,
+    { style: 'long', type }).format(items);
 const byteCount = (n) => t('size', { count: n });
 // The language a name is written in, so that a screen reader voices it right.
 const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0]
@@ -90,6 +90,8 @@ const nameSpan = (name, attributes = {}) =>
 // DOMException's, or the name a worker's message begins with).
 const REASONS = {
     NotReadableError: 'reasonNotReadable',
+    // Firefox's read of a File whose file is gone.
+    AbortError: 'reasonNotReadable',
     NotFoundError: 'reasonNotFound',
     NotAllowedError: 'reasonNotAllowed',
     NoModificationAllowedError: 'reasonNotAllowed',
@@ -245,7 +247,7 @@ function kindOf(job) {
         return 'failed';
     }
     if (job.files.length > 0) {
-        return 'cut';
+        return shortfall(job) ? 'partial' : 'cut';
     }
     const kinds = { noDiskA: 'noDiskA', noSetDisk: 'noSetDisk', notD88: 'notD88' };
     return kinds[job.record?.cause] ?? 'failed';
@@ -255,7 +257,8 @@ function kindOf(job) {
 function foundText(job) {
     const letters = recognisedLetters(job);
     if (letters.length > 0) {
-        return t('foundDisks', { count: letters.length, letters: listOf(letters.map(letterText)) });
+        return t('foundDisks', { count: letters.length,
+            letters: listOf(letters.map(letterText)) });
     }
     const keys = { cannotOpen: 'foundNotOpened', notD88: 'foundNoD88', noSetDisk: 'foundNone',
         noDiskA: 'foundNone', diskA: 'foundNone' };
@@ -337,9 +340,10 @@ function addResult(file, path) {
     const details = element('details');
     const summary = element('summary');
     const name = nameSpan(path, { class: 'name', id: `${id}-name` });
+    const folder = element('span', { class: 'folder', hidden: '' });
     const found = element('span', { class: 'found' });
     const outcome = element('span', { class: 'outcome' });
-    summary.append(name, found, outcome);
+    summary.append(name, folder, found, outcome);
     const sentence = element('p', { class: 'sentence' });
     const logHeading = element('h3', { class: 'log-heading' });
     const log = element('pre', { class: 'log' });
@@ -348,11 +352,15 @@ function addResult(file, path) {
     const button = element('button', { type: 'button', id: `${id}-button`,
         'aria-labelledby': `${id}-button ${id}-name` });
     item.append(details, button);
-    const view = { item, details, name, found, outcome, sentence, logHeading, log, downloads,
+    const view = { item, details, name, folder, found, outcome, sentence, logHeading, log,
+        downloads,
         button };
     list.append(item);
-    const job = { id, file, path, state: 'waiting', lines: [], files: [], urls: [], view,
-        progress: { diskCount: 0, disks: [], cutting: new Set(), fileTotal: 0 },
+    // The size, asked now, fixes what the File is: an engine that learns it
+    // only when asked (Chromium) would otherwise take a file changed or
+    // removed meanwhile for an empty one, where reads then fail as they should.
+    const job = { id, file, path, size: file?.size, state: 'waiting', lines: [], files: [],
+        urls: [], view, progress: { diskCount: 0, disks: [], cutting: new Set(), fileTotal: 0 },
         lastLine: {} };
     // After Cancel, focus goes to the result's line: left on the button, now
     // Remove, a second press (a key's repeat) would remove the result.
@@ -373,6 +381,36 @@ function addResult(file, path) {
     });
     jobs.push(job);
     return job;
+}
+
+// ---- A partial cut -----------------------------------------------------------
+
+// The files of the product that a run cut from disk A but not whole, by the
+// record of the run: those cut short and those not cut; null when every
+// file was cut whole or nothing was cut.
+function shortfall(job) {
+    const files = job.record?.files ?? [];
+    if (job.files.length === 0 || files.length === 0) {
+        return null;
+    }
+    const short = files.filter((file) => file.state === 'short');
+    const notCut = files.filter((file) => file.state !== 'cut' && file.state !== 'short');
+    return short.length + notCut.length > 0 ? { short, notCut, total: files.length } : null;
+}
+
+// What a partial cut says: how many of the files, which are short and by how
+// much, which are missing.
+function partialWords(job, { short, notCut, total }) {
+    const count = total - notCut.length;
+    const sentence = [t('sentencePartial', { count, total }),
+        ...short.map((file) => t('sentenceShort', { name: file.name,
+            written: file.written, expected: byteCount(file.expected) }))];
+    if (notCut.length > 0) {
+        sentence.push(t('sentenceNotCut', { count: notCut.length,
+            names: listOf(notCut.map((file) => file.name)) }));
+    }
+    return { outcome: t('outcomePartial', { count, total }),
+        sentence: sentence.join(t('sentenceGap')) };
 }
 
 // The line, the sentence and the buttons of a result, in the page's language.
@@ -402,6 +440,10 @@ function renderJob(job, { glossed = false } = {}) {
         outcome = t('outcomeFailed');
         mark = 'error';
         sentence = t(job.failure.key, { name: job.path, reason: reasonText(job.failure.error) });
+    } else if (shortfall(job)) {
+        found = foundText(job);
+        mark = 'partial';
+        ({ outcome, sentence } = partialWords(job, shortfall(job)));
     } else if (job.files.length > 0) {
         found = foundText(job);
         outcome = t('outcomeCut', { count: job.files.length });
@@ -412,9 +454,10 @@ function renderJob(job, { glossed = false } = {}) {
         mark = kindOf(job) === 'failed' ? 'error' : 'nothing';
         sentence = nothingCutSentence(job);
     }
-    if (finished && job.status !== undefined && job.status !== 0) {
+    // A run the page could not read to the end has said why.
+    if (finished && job.status !== undefined && job.status !== 0 && !job.failure) {
         mark = 'error';
-        sentence += ` ${t('sentenceExitStatus', { status: job.status })}`;
+        sentence += `${t('sentenceGap')}${t('sentenceExitStatus', { status: job.status })}`;
     }
     view.found.textContent = found;
     view.found.hidden = !found;
@@ -423,7 +466,7 @@ function renderJob(job, { glossed = false } = {}) {
     view.sentence.replaceChildren();
     if (mark) {
         view.sentence.append(element('strong', { class: 'mark' },
-            t(mark === 'error' ? 'markError' : 'markNothing')), ' ');
+            t({ error: 'markError', partial: 'markPartial' }[mark] ?? 'markNothing')), ' ');
     }
     view.sentence.append(sentence);
     view.sentence.hidden = !sentence;
@@ -499,6 +542,24 @@ function updateActions() {
     const anyCut = jobs.some((job) => job.files.length > 0);
     document.getElementById('download-all').hidden = !anyCut;
     document.getElementById('save-all').hidden = !anyCut || !('showDirectoryPicker' in window);
+    showFolders();
+}
+
+// Results of one name (images chosen from two folders, which the browser
+// does not name) would show as the same line: each shows the folder it
+// gets in the zip of everything and in a saved folder.
+function showFolders() {
+    const named = new Map();
+    for (const job of jobs) {
+        const key = sameNameKey(job.path);
+        named.set(key, (named.get(key) ?? 0) + 1);
+    }
+    const placed = new Map(folders().map(({ name, job }) => [job, name]));
+    for (const job of jobs) {
+        const folder = named.get(sameNameKey(job.path)) > 1 ? placed.get(job) : undefined;
+        job.view.folder.textContent = folder ? t('inFolder', { folder }) : '';
+        job.view.folder.hidden = !folder;
+    }
 }
 
 // The page-level status: how far the collection is, then what it came to.
@@ -515,8 +576,9 @@ function statusNow({ now = false } = {}) {
         const kind = kindOf(job);
         counts.set(kind, (counts.get(kind) ?? 0) + 1);
     }
-    const keys = { cut: 'partCut', noDiskA: 'partNoDiskA', noSetDisk: 'partNoSetDisk',
-        notD88: 'partNotD88', failed: 'partFailed', cancelled: 'partCancelled' };
+    const keys = { cut: 'partCut', partial: 'partPartial', noDiskA: 'partNoDiskA',
+        noSetDisk: 'partNoSetDisk', notD88: 'partNotD88', failed: 'partFailed',
+        cancelled: 'partCancelled' };
     const parts = Object.entries(keys).filter(([kind]) => counts.has(kind))
         .map(([kind, key]) => t(key, { count: counts.get(kind) }));
     announce(t('statusSummary', { total, parts: listOf(parts) }), { now: true });
@@ -689,7 +751,7 @@ function cutImages(entries, { folders: empty = [] } = {}) {
         if (empty.length > 0) {
             delete announcer.dataset.idle;
             announce(t('statusNoImage', { count: empty.length, folders: listOf(empty),
-                extensions: listOf(IMAGE_EXTENSIONS) }), { now: true });
+                extensions: listOf(IMAGE_EXTENSIONS, 'disjunction') }), { now: true });
         }
         return;
     }

@@ -269,6 +269,17 @@ class PuppeteerPage {
         return this.page.screenshot({ path, fullPage: true });
     }
 
+    // Drops files and folders of this machine on the page, as a file manager
+    // does: Chromium's drag events (CDP) carry their paths.
+    async dropPaths(paths) {
+        const client = await this.page.createCDPSession();
+        const data = { items: [], files: paths, dragOperationsMask: 1 };
+        for (const type of ['dragEnter', 'dragOver', 'drop']) {
+            await client.send('Input.dispatchDragEvent', { type, x: 20, y: 20, data });
+        }
+        await client.detach();
+    }
+
     close() {
         return this.context.close();
     }

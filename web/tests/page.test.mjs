@@ -43,14 +43,20 @@ const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0] ??
 // worker busy for good after main, as a crafted image could, so that only
 // Cancel ends it; one ending in lateOn starts a second late. With slowDisks
 // each note of a disk looked at reaches the page that many ms late, as on a
-// slow disk, so that the page's progress can be seen between them.
-function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } = {}) {
+// slow disk, so that the page's progress can be seen between them. With
+// holdRun, the run of the image of that name waits until the test calls
+// window.held's functions, as with holdZip the zip of everything; zipFails
+// makes that zip fail.
+function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, holdRun = '',
+    holdZip = false, zipFails = false } = {}) {
     window.toolRuns = [];
     window.sliced = 0;
     window.announced = [];
     window.blobs = new Map();
     window.revoked = [];
     window.downloads = [];
+    window.held = [];
+    window.terminated = 0;
     const NativeWorker = window.Worker;
     window.Worker = class extends NativeWorker {
         constructor(...args) {
@@ -62,6 +68,20 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } 
                     window.sliced += 1;
                 }
             });
+        }
+
+        postMessage(message, ...rest) {
+            if ((message?.type === 'run' && message.file.name === holdRun)
+                || (message?.type === 'zip' && holdZip)) {
+                window.held.push(() => super.postMessage(message, ...rest));
+                return;
+            }
+            super.postMessage(message, ...rest);
+        }
+
+        terminate() {
+            window.terminated += 1;
+            super.terminate();
         }
     };
     const create = URL.createObjectURL;
@@ -93,8 +113,18 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } 
     }).observe(document.body, { subtree: true, attributes: true,
         attributeFilter: ['aria-busy'], attributeOldValue: true });
 
-    /* global createD88cut: writable */
+    /* global createD88cut: writable, fflate */
     const probe = (options) => {
+        if (options.zipFails) {
+            const zipSync = fflate.zipSync;
+            // The zip of everything alone: its names hold folders.
+            fflate.zipSync = (entries) => {
+                if (Object.keys(entries).some((name) => name.includes('/'))) {
+                    throw new Error('no zip today');
+                }
+                return zipSync(entries);
+            };
+        }
         const factory = createD88cut;
         createD88cut = async (settings) => {
             const { onFact } = settings;
@@ -136,7 +166,8 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0 } 
         };
     };
     document.getElementById('worker-code').textContent
-        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn, slowDisks })});\n`;
+        += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn, slowDisks,
+            zipFails })});\n`;
 }
 
 // A fresh page in the language asked for: the switch is clicked when the
@@ -408,15 +439,22 @@ async function axeViolations(page) {
 }
 
 // Drops a folder tree on the page as the engines hand one over: entries read
-// in batches, subfolders and files of every kind.
+// in batches, subfolders and files of every kind. A node with `fails` gives
+// that error when it is read, as a folder that went away or a dangling link
+// does.
 function dropFolder(page, tree) {
     return page.evaluate((root) => {
         const entry = (node) => {
+            const failure = () => new DOMException('gone', node.fails);
             if (node.children) {
                 return { isFile: false, isDirectory: true, name: node.name,
                     createReader: () => {
                         let at = 0;
-                        return { readEntries: (resolve) => {
+                        return { readEntries: (resolve, reject) => {
+                            if (node.fails) {
+                                setTimeout(() => reject(failure()), 0);
+                                return;
+                            }
                             // Two at a time, as a reader may give them.
                             const batch = node.children.slice(at, at + 2).map(entry);
                             at += 2;
@@ -424,9 +462,10 @@ function dropFolder(page, tree) {
                         } };
                     } };
             }
-            const bytes = Uint8Array.from(atob(node.base64), (c) => c.charCodeAt(0));
+            const bytes = Uint8Array.from(atob(node.base64 ?? ''), (c) => c.charCodeAt(0));
             return { isFile: true, isDirectory: false, name: node.name,
-                file: (resolve) => resolve(new File([bytes], node.name)) };
+                file: (resolve, reject) => (node.fails ? reject(failure())
+                    : resolve(new File([bytes], node.name))) };
         };
         const items = [{ kind: 'file', webkitGetAsEntry: () => entry(root),
             getAsFile: () => null }];
@@ -630,6 +669,291 @@ for (const engine of engines) {
             await checkDownloadAll(page, paths.slice(0, 3).map((path) => ({
                 folder: stem(path), native: natives.get(sample.name) })));
             assert.deepEqual(page.problems, []);
+            await page.close();
+        });
+
+        test('Download all and Save all give names that unpack anywhere, never merged',
+            LONG, async () => {
+                const page = await openPage(browser, server.url);
+                // Each name, and the folder that it gives.
+                const awkward = [['...d88', '__'], ['a\\b.d88', 'a_b'], ['CON.d88', 'CON_'],
+                    ['game..d88', 'game_'], ['game. .d88', 'game__'],
+                    ['nul.tar.d88', 'nul_.tar'], ['a:b?.d88', 'a_b_'], ['com1 .d88', 'com1_']];
+                // The same name but for letter case: one folder each, numbered.
+                const same = ['disk.d88', 'disk.D88', 'Disk.d88'];
+                const chosen = imageFiles([...awkward.map(([name]) => name), ...same]
+                    .map((name) => ({ name, bytes: sample.bytes })));
+                await page.setFiles('#images', chosen.paths);
+                await finishedResults(page, awkward.length + same.length);
+                const base64 = sample.bytes.toString('base64');
+                // A folder and a file of one name: a file PROG in top/x, and a
+                // folder top/x/PROG; then the same the other way round.
+                await dropFolder(page, { name: 'top', children: [
+                    { name: 'x', children: [{ name: 'PROG.d88', base64 }] },
+                    { name: 'x.d88', base64 }] });
+                await finishedResults(page, awkward.length + same.length + 2);
+                await dropFolder(page, { name: 'w', children: [{ name: 'x.d88', base64 }] });
+                await finishedResults(page, awkward.length + same.length + 3);
+                await dropFolder(page, { name: 'w', children: [
+                    { name: 'x', children: [{ name: 'PROG.d88', base64 }] }] });
+                await finishedResults(page, awkward.length + same.length + 4);
+
+                const shown = await page.evaluate(() => Array.from(
+                    document.querySelectorAll('#results .name'), (name) => name.textContent));
+                const order = shown.filter((name) => same.includes(name));
+                const want = [...awkward.map(([, folder]) => folder),
+                    ...order.map((name, i) => (i === 0 ? stem(name) : `${stem(name)} (${i + 1})`)),
+                    'top/x/PROG', 'top/x (2)', 'w/x', 'w/x/PROG (2)'];
+                const native = natives.get(sample.name);
+                await checkDownloadAll(page, want.map((folder) => ({ folder, native })));
+
+                // Whatever the names, every member unpacks as itself.
+                const [download] = await page.evaluate(() => window.downloads);
+                const members = Object.keys(unzipSync(await blobBytes(page, download.href)));
+                const keys = new Set();
+                for (const member of members) {
+                    for (const segment of member.split('/')) {
+                        assert.ok(!['', '.', '..'].includes(segment), member);
+                        assert.doesNotMatch(segment, /[<>:"|?*\\\u0000-\u001f]|[. ]$/u, member);
+                        assert.doesNotMatch(segment.split('.')[0],
+                            /^(con|prn|aux|nul|com\d|lpt\d) *$/iu, member);
+                    }
+                    assert.ok(!keys.has(member.toLowerCase()), `${member} twice`);
+                    keys.add(member.toLowerCase());
+                }
+                for (const member of members) {
+                    assert.ok(!members.some((other) => other.toLowerCase()
+                        .startsWith(`${member.toLowerCase()}/`)), `${member}: a file and a folder`);
+                }
+
+                if (await page.evaluate(() => 'showDirectoryPicker' in window)) {
+                    // The same folders saved; one that cannot be written (a file
+                    // stands where its folder goes) is named, and the rest are saved.
+                    const saved = await page.evaluate(async () => {
+                        const root = await navigator.storage.getDirectory();
+                        await (await root.getFileHandle('CON_', { create: true })).createWritable()
+                            .then((writable) => writable.close());
+                        window.showDirectoryPicker = () => Promise.resolve(root);
+                        document.getElementById('save-all').click();
+                        await new Promise((resolve) => {
+                            const status = document.getElementById('announce');
+                            new MutationObserver(() => (/^Saved /.test(status.textContent)
+                                ? resolve() : null)).observe(status, { childList: true });
+                        });
+                        const files = [];
+                        const walk = async (dir, prefix) => {
+                            for await (const [name, handle] of dir.entries()) {
+                                if (handle.kind === 'directory') {
+                                    await walk(handle, `${prefix}${name}/`);
+                                } else {
+                                    files.push(`${prefix}${name}`);
+                                }
+                            }
+                        };
+                        await walk(root, '');
+                        return { files, status: document.getElementById('announce').textContent };
+                    });
+                    assert.deepEqual(saved.files.sort(), ['CON_', ...members.filter((member) =>
+                        !member.startsWith('CON_/'))].sort());
+                    assert.match(saved.status, new RegExp(`^Saved ${want.length - 1} folders into \\. `
+                        + 'Error: 1 image could not be saved: CON\\.d88 \\(.+\\)\\.$', 'u'));
+                }
+                chosen.remove();
+                await page.close();
+            });
+
+        test('a dropped folder runs every image it can read and names each entry it cannot',
+            LONG, async () => {
+                const page = await openPage(browser, server.url);
+                const base64 = sample.bytes.toString('base64');
+                await dropFolder(page, { name: 'set', children: [
+                    { name: 'a.d88', base64 },
+                    { name: 'gone', fails: 'NotFoundError', children: [] },
+                    { name: 'link.d88', fails: 'NotFoundError' },
+                    // Every extension the picker takes, in a folder too.
+                    { name: 'sub', children: [{ name: 'b.d77', base64 }, { name: 'c.88d', base64 }] },
+                ] });
+                await finishedResults(page, 5);
+                const native = natives.get(sample.name);
+                const paths = ['set/a.d88', 'set/gone', 'set/link.d88', 'set/sub/b.d77',
+                    'set/sub/c.88d'];
+                for (const [i, path] of paths.entries()) {
+                    if (path.endsWith('gone') || path.endsWith('link.d88')) {
+                        const seen = await readResult(page, i);
+                        assert.deepEqual({ name: seen.name, outcome: seen.outcome, mark: seen.mark,
+                            sentence: seen.sentence, links: seen.links },
+                        { name: path, outcome: 'failed', mark: 'error', links: [],
+                            sentence: `Error: The page could not read ${path}: `
+                                + 'the file is no longer there.' });
+                    } else {
+                        await checkResult(page, i, { name: 'sample.d88', path,
+                            zip: `${stem(path.split('/').at(-1))}.zip` }, native, 'en');
+                    }
+                }
+                assert.equal(await page.evaluate(() => window.announced.at(-1)),
+                    '5 images: 3 cut and 2 failed');
+
+                // A folder with no image in it is said so.
+                await dropFolder(page, { name: 'notes', children: [{ name: 'a.txt', base64 }] });
+                await page.waitFor(() => /^No image/.test(document.getElementById('announce')
+                    .textContent));
+                assert.equal(await page.evaluate(() => document.getElementById('announce')
+                    .textContent), 'No image in the folder notes: an image ends in .d88, .d77, '
+                    + 'or .88d.');
+                assert.deepEqual(page.problems, []);
+                await page.close();
+            });
+
+        test('Download all says when the zip fails, and Clear drops a zip being made', LONG,
+            async () => {
+                const page = await openPage(browser, server.url, { hooks: { zipFails: true } });
+                const shown = (id) => page.evaluate((which) => document.getElementById(which)
+                    .checkVisibility(), id);
+                assert.equal(await shown('download-all'), false, 'nothing to download yet');
+                assert.equal(await shown('save-all'), false);
+                await page.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(page, 1);
+                assert.equal(await shown('download-all'), true);
+                assert.equal(await shown('save-all'),
+                    await page.evaluate(() => 'showDirectoryPicker' in window),
+                    'Save all is shown exactly where it can work');
+                await page.click('#download-all');
+                await page.waitFor(() => /^Error/.test(document.getElementById('announce')
+                    .textContent));
+                assert.equal(await page.evaluate(() => document.getElementById('announce')
+                    .textContent), 'Error: the zip could not be made: something unexpected went '
+                    + 'wrong.');
+                assert.deepEqual(await page.evaluate(() => window.downloads), []);
+                await page.close();
+
+                const again = await openPage(browser, server.url, { hooks: { holdZip: true } });
+                await again.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(again, 1);
+                await again.click('#download-all');
+                await again.waitFor(() => window.held.length === 1);
+                const before = await again.evaluate(() => window.terminated);
+                await again.click('#clear');
+                // The zip's worker is ended at once; let it have its message now.
+                assert.equal(await again.evaluate(() => window.terminated), before + 1);
+                await again.evaluate(() => window.held[0]());
+                await again.setFiles('#images', [pathOf('readme.txt')]);
+                await finishedResults(again, 1);
+                const seen = await again.evaluate(() => ({ downloads: window.downloads,
+                    announced: window.announced }));
+                assert.deepEqual(seen.downloads, []);
+                assert.ok(!seen.announced.some((text) => text.includes('ready')),
+                    seen.announced.join(' | '));
+                await again.close();
+            });
+
+        test('ja: a file removed after it was chosen says so, with its name, in Japanese',
+            LONG, async () => {
+                const page = await openPage(browser, server.url,
+                    { lang: 'ja', hooks: { holdRun: 'gone.d88' } });
+                const gone = imageFiles([{ name: 'gone.d88', bytes: sample.bytes }]);
+                await page.setFiles('#images', gone.paths);
+                await page.waitFor(() => window.held.length === 1);
+                gone.remove();
+                await page.evaluate(() => window.held[0]());
+                await finishedResults(page, 1);
+                const seen = await readResult(page, 0);
+                const ja = catalogue('ja');
+                assert.equal(seen.outcome, '失敗');
+                assert.equal(seen.mark, 'error');
+                assert.ok([ja.reasonNotReadable, ja.reasonNotFound].some((reason) =>
+                    seen.sentence === `エラー: gone.d88 を読み込めませんでした: ${reason}。`),
+                seen.sentence);
+                assert.equal(await page.evaluate(() => window.announced.at(-1)),
+                    '1 件のイメージ: 失敗 1 件');
+                await page.close();
+            });
+
+        for (const lang of ['en', 'ja']) {
+            test(`${lang}: a partial cut names the files short or not cut, counted apart`, LONG,
+                async () => {
+                    const page = await openPage(browser, server.url, { lang });
+                    // The sample cut off in the middle of MUS03's track.
+                    const bytes = sample.bytes.subarray(0, 288_000);
+                    const native = runNative('missing tracks.d88', bytes);
+                    assert.deepEqual(native.files.map((file) => [file.name, file.bytes.length]),
+                        [['MUS00', 4096], ['MUS01', 4096], ['MUS02', 4096], ['MUS03', 2048],
+                            ['PROG', 26624]], 'the reference cuts four files whole, one short');
+                    const image = imageFiles([{ name: 'missing tracks.d88', bytes }]);
+                    await page.setFiles('#images', [pathOf(sample.name), image.paths[0]]);
+                    await finishedResults(page, 2);
+                    const seen = await readResult(page, 1);
+                    const missing = Array.from({ length: 8 },
+                        (_, k) => `MUS${String(k + 4).padStart(2, '0')}`);
+                    const words = {
+                        en: { outcome: '5 of 13 files cut', sentence: 'Incomplete: Cut 5 of 13 '
+                            + 'files. MUS03 is short: 2,048 of 4,096 bytes. Not cut: '
+                            + `${missing.slice(0, -1).join(', ')}, and MUS11.`,
+                        summary: '2 images: 1 cut and 1 partly cut' },
+                        ja: { outcome: '13 個中 5 個のファイルを切り出し済み',
+                            sentence: '不完全: 13 個中 5 個のファイルを切り出しました。MUS03 は '
+                                + '4,096 バイト中 2,048 バイトしかありません。切り出せなかった'
+                                + `ファイル: ${missing.join('、')}。`,
+                            summary: '2 件のイメージ: 切り出し済み 1 件、一部のみ切り出し 1 件' },
+                    }[lang];
+                    assert.deepEqual({ outcome: seen.outcome, sentence: seen.sentence,
+                        mark: seen.mark }, { outcome: words.outcome, sentence: words.sentence,
+                        mark: 'partial' });
+                    assert.equal(seen.log, shiftJis.decode(native.combined));
+                    for (const want of native.files) {
+                        const link = seen.links.find(({ name }) => name === want.name);
+                        assertSameBytes(await blobBytes(page, link.href), want.bytes, want.name);
+                    }
+                    assert.equal(await page.evaluate(() => window.announced.at(-1)),
+                        words.summary);
+                    image.remove();
+                    await page.close();
+                });
+        }
+
+        test('two images of one name from two folders show the folder each goes into', LONG,
+            async () => {
+                const page = await openPage(browser, server.url);
+                const one = imageFiles([{ name: 'disk.d88', bytes: sample.bytes }]);
+                const two = imageFiles([{ name: 'disk.d88', bytes: sample.bytes }]);
+                await page.setFiles('#images', one.paths);
+                await finishedResults(page, 1);
+                const folders = () => page.evaluate(() => Array.from(
+                    document.querySelectorAll('#results summary'), (summary) => {
+                        const folder = summary.querySelector('.folder');
+                        return folder.checkVisibility() ? folder.textContent : '';
+                    }));
+                assert.deepEqual(await folders(), [''], 'one image of its name: no folder');
+                await page.setFiles('#images', two.paths);
+                await finishedResults(page, 2);
+                assert.deepEqual(await folders(), ['in the folder disk',
+                    'in the folder disk (2)']);
+                await checkDownloadAll(page, ['disk', 'disk (2)'].map((folder) => ({ folder,
+                    native: natives.get(sample.name) })));
+                await page.click('#result-1-button');
+                assert.deepEqual(await folders(), [''], 'one left: its name alone says it');
+                one.remove();
+                two.remove();
+                await page.close();
+            });
+
+        test('a letter byte that shows nothing is shown by its code', LONG, async () => {
+            const page = await openPage(browser, server.url);
+            const signature = Buffer.from(':borquinPC-88SR', 'latin1');
+            const bytes = Buffer.from(sample.bytes);
+            const first = bytes.indexOf(signature);
+            bytes[first - 1] = 0x0a;
+            bytes[bytes.indexOf(signature, first + 1) - 1] = 0x0d;
+            const letters = imageFiles([{ name: 'letters.d88', bytes }]);
+            await page.setFiles('#images', letters.paths);
+            await finishedResults(page, 1);
+            const seen = await readResult(page, 0);
+            assert.equal(seen.log, shiftJis.decode(runNative('letters.d88', bytes).combined));
+            assert.equal(seen.found, 'disks 0x0A and 0x0D of the set');
+            assert.equal(seen.sentence, 'Nothing cut: The image holds disks 0x0A and 0x0D of the '
+                + 'set, and the files are on disk A. Add the image that holds disk A.');
+            assert.equal(await page.evaluate(() => window.announced.at(-1)),
+                '1 image: 1 without disk A');
+            letters.remove();
             await page.close();
         });
 
@@ -993,6 +1317,56 @@ for (const engine of engines) {
                 } finally {
                     walks.remove();
                     await page.close();
+                }
+            });
+
+        // As a file manager drops them: a folder with a subfolder, and a loose
+        // file beside it. Chromium's entries fail from file:// (EncodingError);
+        // its file-system handles read the folder.
+        test('a folder dropped from the file manager gives its images, and the file beside it',
+            LONG, async (t) => {
+                if (engine !== 'chromium') {
+                    t.skip(`${engine}'s driver cannot drop files of this machine`);
+                    return;
+                }
+                const top = mkdtempSync(join(tmpdir(), 'd88cut-web-'));
+                mkdirSync(join(top, 'ゲーム', 'sub'), { recursive: true });
+                writeFileSync(join(top, 'ゲーム', 'a.d88'), sample.bytes);
+                writeFileSync(join(top, 'ゲーム', 'sub', 'b.d77'), sample.bytes);
+                writeFileSync(join(top, 'ゲーム', 'notes.txt'), 'not an image\n');
+                writeFileSync(join(top, 'loose.d88'), sample.bytes);
+                const dropped = [join(top, 'ゲーム'), join(top, 'loose.d88')];
+                const native = natives.get(sample.name);
+                const url = pathToFileURL(pageFile).href;
+                try {
+                    const page = await openPage(browser, url, { lang: 'en' });
+                    await page.dropPaths(dropped);
+                    await finishedResults(page, 3);
+                    for (const [i, path] of ['ゲーム/a.d88', 'ゲーム/sub/b.d77', 'loose.d88']
+                        .entries()) {
+                        await checkResult(page, i, { name: 'sample.d88', path,
+                            zip: `${stem(path.split('/').at(-1))}.zip` }, native, 'en');
+                    }
+                    assert.deepEqual(page.problems, []);
+                    await page.close();
+
+                    // Without the handles, the folder is a result that says what
+                    // to do instead, and the loose file still runs.
+                    const without = await openPage(browser, url, { lang: 'en' });
+                    await without.runScript('delete DataTransferItem.prototype'
+                        + '.getAsFileSystemHandle;');
+                    await without.dropPaths(dropped);
+                    await finishedResults(without, 2);
+                    const folder = await readResult(without, 0);
+                    assert.deepEqual({ name: folder.name, outcome: folder.outcome,
+                        sentence: folder.sentence }, { name: 'ゲーム', outcome: 'failed',
+                        sentence: `Error: The page could not read ゲーム: ${catalogue('en')
+                            .reasonFolderFromFile}.` });
+                    await checkResult(without, 1, { name: 'sample.d88', path: 'loose.d88',
+                        zip: 'loose.zip' }, native, 'en');
+                    await without.close();
+                } finally {
+                    rmSync(top, { recursive: true, force: true });
                 }
             });
 
