@@ -289,6 +289,12 @@ bool chooseFolder(Drop& drop, const Item& item, std::string& shown, std::string&
         if (!contains(drop.folders, identity)) {
             shown = folder;
             exact = folderExact;
+            // Named as it is kept: a folder made before as "Game" is shown so.
+            static char stored[PATH_BYTES];
+            const size_t nameStart = shown.find_last_of("/\\") + 1;
+            if (storedName(folderExact, stored, sizeof stored)) {
+                shown.replace(nameStart, std::string::npos, stored);
+            }
             return true;
         }
     }
