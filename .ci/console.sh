@@ -97,22 +97,13 @@ on_pty missing no-such.d88
 } | expect missing 1 "the open failure message as text, then the path and the reason"
 
 win_exe="Z:${exe//\//\\}"
-# The system's reasons, in the tool's words: a name Windows does not allow,
-# and an image that another program holds open without sharing it.
+# The system's reasons, in the tool's words: a name Windows does not allow
+# here, and below an image that another program holds open.
 on_pty invalid-name '*.d88'
 {
     "$mksample" --message open-failed | as_text
     echo "cannot open *.d88: The name is not valid for a file"
 } | expect invalid-name 1 "a name with a wildcard is not valid, not too long"
-x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
-    -Werror -static -o "$work/hold.exe" tests/hold_file.cpp
-mkdir -p "$work/in-use"
-cp "$work/sample.d88" "$work/in-use/held.d88"
-PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
-{
-    "$mksample" --message open-failed | as_text
-    echo "cannot open held.d88: The file is in use by another program"
-} | expect in-use 1 "an image another program holds open: in use, not a denied permission"
 
 for entry in "slash /?" "dash -?"; do
     read -r name switch <<<"$entry"
@@ -142,6 +133,19 @@ named_exe="Z:${work//\//\\}\\ツール\\d88cut.exe"
 PROGRAM="$work/ツール/d88cut.exe" on_pty usage-named
 echo "Usage: $named_exe [d88file]" | expect usage-named 1 "the usage line names a folder in Japanese as text"
 
+# An image that another program holds open without sharing it. Last: the
+# program that holds it starts the tool itself, which brings up Wine's
+# services, and every later start on this terminal would wait for them.
+x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
+    -Werror -static -o "$work/hold.exe" tests/hold_file.cpp
+mkdir -p "$work/in-use"
+cp "$work/sample.d88" "$work/in-use/held.d88"
+PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
+{
+    "$mksample" --message open-failed | as_text
+    echo "cannot open held.d88: The file is in use by another program"
+} | expect in-use 1 "an image another program holds open: in use, not a denied permission"
+
 section "dropped onto d88cut.exe as Explorer does: a console window of its own"
 stand_in=$work/explorer.exe
 x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
@@ -160,6 +164,15 @@ perl -e '
     }
     for my $k (1, 2) { open(my $out, ">:raw", $ARGV[$k]) or die; print $out $disks[$k]; }
 ' "$work/sample.d88" "$work/disk-b.d88" "$work/no-product.d88"
+# The sample with MUS05's first sector (track 67 R9 of disk A) renamed R99,
+# so that MUS05 is not found.
+perl -e '
+    local $/; open(my $in, "<:raw", $ARGV[0]) or die; my $image = <$in>;
+    my $at = unpack("V", substr($image, 0x20 + 4 * 67, 4));
+    $at += 16 + unpack("v", substr($image, $at + 14, 2)) while ord(substr($image, $at + 2, 1)) != 9;
+    substr($image, $at + 2, 1) = chr(99);
+    open(my $out, ">:raw", $ARGV[1]) or die; print $out $image;
+' "$work/sample.d88" "$work/no-mus05.d88"
 
 # The window's lines in each language, as the tool words them.
 L=en
@@ -258,6 +271,111 @@ listing_is()
     fi
 }
 
+all_cut()
+{
+    [ $L = en ] && echo "$1 images, all cut" || echo "$1 個のイメージをすべて取り出しました。"
+}
+
+# Images of awkward names, dropped together and beside older folders: each
+# gets a folder of its own as Windows tells names apart, none is a device's,
+# no dropped image is written over, a file not cut is named, and an older one
+# left in the folder is told.
+awkward_entries=(x.d88 X.d77 x..d88 "x .d88" x "X (2)" "x (3)" "x (4)" CON.d88 nul.D88 aux.d88
+    COM1.d88 CON_files nul_files aux_files COM1_files game.d88 game nomus.d88 nomus shelf Older
+    older.d88)
+drop_awkward()
+{
+    local f
+    for f in x.d88 X.d77 x..d88 "x .d88" older.d88 CON.d88 nul.D88 aux.d88 COM1.d88 game.d88 shelf/a.d88 \
+        shelf/sub/b.D77 shelf/sub/deep/c.88d; do
+        mkdir -p "$(dirname "$drops/$f")"
+        cp "$work/sample.d88" "$drops/$f"
+    done
+    echo notes >"$drops/shelf/notes.txt"
+    mkdir -p "$drops/game" "$drops/nomus" "$drops/Older"
+    cp "$work/sample.d88" "$drops/game/PROG"
+    cp "$work/no-mus05.d88" "$drops/nomus.d88"
+    echo old >"$drops/nomus/MUS05"
+
+    drop "$L-same-stem" x.d88 X.d77 x..d88 "x .d88"
+    { echo "$w\\x.d88"; sample_lines; files_cut "$file_count" "$w\\x"; echo
+      echo "$w\\X.d77"; sample_lines; files_cut "$file_count" "$w\\X (2)"; echo
+      echo "$w\\x..d88"; sample_lines; files_cut "$file_count" "$w\\x (3)"; echo
+      echo "$w\\x .d88"; sample_lines; files_cut "$file_count" "$w\\x (4)"; echo
+      all_cut 4; window_end 0; } |
+        expect "$L-same-stem" 0 "x.d88, X.d77, x..d88 and x .d88 together: a folder of its own each"
+    for f in x "X (2)" "x (3)" "x (4)"; do has_cut "$L-same-stem" "$f"; done
+
+    drop "$L-older-case" older.d88
+    { echo "$w\\older.d88"; sample_lines; files_cut "$file_count" "$w\\Older"; window_end 0; } |
+        expect "$L-older-case" 0 "older.d88 beside a folder Older from before: cut into it, named as it is"
+    has_cut "$L-older-case" Older
+
+    drop "$L-devices" CON.d88 nul.D88 aux.d88 COM1.d88
+    { echo "$w\\CON.d88"; sample_lines; files_cut "$file_count" "$w\\CON_files"; echo
+      echo "$w\\nul.D88"; sample_lines; files_cut "$file_count" "$w\\nul_files"; echo
+      echo "$w\\aux.d88"; sample_lines; files_cut "$file_count" "$w\\aux_files"; echo
+      echo "$w\\COM1.d88"; sample_lines; files_cut "$file_count" "$w\\COM1_files"; echo
+      all_cut 4; window_end 0; } |
+        expect "$L-devices" 0 "images named as devices are read as files, into folders of no device's name"
+    for f in CON_files nul_files aux_files COM1_files; do has_cut "$L-devices" "$f"; done
+
+    drop "$L-inner-image" game.d88 game/PROG
+    { echo "$w\\game.d88"; "$mksample" --message recognised A | as_text; echo "cutting ... PROG"
+      if [ $L = en ]; then echo "cannot write PROG: it is another of the images given"
+      else echo "PROG を書き込めません: 一緒に渡されたイメージのひとつです"; fi
+      "$mksample" --message cutting | grep -v PROG; "$mksample" --message recognised B | as_text
+      if [ $L = en ]; then
+          echo "12 files cut into $w\\game; 1 could not be written (see above)"
+          echo "PROG was not cut: it could not be written (see above)"
+          echo "$w\\game still holds an older PROG, not from this image"
+      else
+          echo "$w\\game に 12 個のファイルを取り出しました。1 個は書き込めませんでした (理由は上のとおりです)。"
+          echo "PROG は取り出していません: 書き込めませんでした (理由は上のとおりです)。"
+          echo "$w\\game の PROG は以前からある古いファイルで、このイメージのものではありません。"
+      fi; echo
+      echo "$w\\game\\PROG"; sample_lines; files_cut "$file_count" "$w\\game\\PROG_files"; echo
+      if [ $L = en ]; then echo "2 images: 1 cut, 1 not (or not in full):"
+      else echo "2 個のイメージのうち 1 個を取り出しました。取り出せなかった (または一部しか取り出せなかった) 1 個:"; fi
+      echo "  $w\\game.d88"; window_end 1; } |
+        expect "$L-inner-image" 0 "game.d88 with game\\PROG, an image itself: never written over"
+    if cmp -s "$work/sample.d88" "$drops/game/PROG"; then
+        pass "$L-inner-image-kept" "game\\PROG, a dropped image, keeps its bytes"
+    else
+        fail "$L-inner-image-kept" "game\\PROG, a dropped image, was written over"
+    fi
+    has_cut "$L-inner-image" game/PROG_files
+
+    drop "$L-older" nomus.d88
+    { echo "$w\\nomus.d88"; "$mksample" --message recognised A | as_text
+      "$mksample" --message cutting | grep -v MUS05
+      "$mksample" --message recognised B | as_text
+      if [ $L = en ]; then
+          echo "12 files cut into $w\\nomus"
+          echo "MUS05 was not cut: it could not be read from disk A"
+          echo "$w\\nomus still holds an older MUS05, not from this image"
+      else
+          echo "$w\\nomus に 12 個のファイルを取り出しました。"
+          echo "MUS05 は取り出していません: ディスク A から読み出せませんでした。"
+          echo "$w\\nomus の MUS05 は以前からある古いファイルで、このイメージのものではありません。"
+      fi; window_end 0; } |
+        expect "$L-older" 0 "MUS05 without its first sector, an older MUS05 in the folder: both said"
+    if [ "$(cat "$drops/nomus/MUS05")" = old ] && [ "$(find "$drops/nomus" -type f | wc -l)" -eq "$file_count" ]; then
+        pass "$L-older-files" "the twelve cut, the older MUS05 left as it was"
+    else
+        fail "$L-older-files" "nomus does not hold the twelve and the older MUS05"
+    fi
+
+    drop "$L-shelf" shelf
+    { echo "$w\\shelf\\a.d88"; sample_lines; files_cut "$file_count" "$w\\shelf\\a"; echo
+      echo "$w\\shelf\\sub\\b.D77"; sample_lines; files_cut "$file_count" "$w\\shelf\\sub\\b"; echo
+      echo "$w\\shelf\\sub\\deep\\c.88d"; sample_lines
+      files_cut "$file_count" "$w\\shelf\\sub\\deep\\c"; echo
+      all_cut 3; window_end 0; } |
+        expect "$L-shelf" 0 "a dropped folder: every image in it and below, each cut beside itself"
+    for f in shelf/a shelf/sub/b shelf/sub/deep/c; do has_cut "$L-shelf" "$f"; done
+}
+
 table=$work/drops.md
 for entry in "${wine_locales[@]}"; do
     read -r locale code_page <<<"$entry"
@@ -302,7 +420,8 @@ for entry in "${wine_locales[@]}"; do
 
     drop "$L-two" one.d88 two.d88
     { echo "$w\\one.d88"; sample_lines; files_cut "$file_count" "$w\\one"; echo
-      echo "$w\\two.d88"; sample_lines; files_cut "$file_count" "$w\\two"; window_end 0; } |
+      echo "$w\\two.d88"; sample_lines; files_cut "$file_count" "$w\\two"; echo
+      all_cut 2; window_end 0; } |
         expect "$L-two" 0 "two images at once, each into its own folder, one after the other"
     has_cut "$L-two" one
     has_cut "$L-two" two
@@ -314,8 +433,9 @@ for entry in "${wine_locales[@]}"; do
 
     drop "$L-folder" disks.d88
     { echo "$w\\disks.d88"
-      cannot_open "$w\\disks.d88" "Is a directory" "ファイルではなくフォルダーです"
-      window_end 1; } | expect "$L-folder" 0 "a folder: the message, the path and the reason"
+      if [ $L = en ]; then echo "$w\\disks.d88 holds no D88 image (.d88, .d77, .88d): nothing was cut"
+      else echo "$w\\disks.d88 には D88 イメージ (.d88、.d77、.88d) がありません。何も取り出していません。"; fi
+      window_end 0; } | expect "$L-folder" 0 "a folder without an image in it: said so, nothing made"
 
     drop "$L-junk" notes.txt
     { echo "$w\\notes.txt"
@@ -359,10 +479,11 @@ D88 イメージ (いくつでも) を d88cut.exe にドラッグ＆ドロップ
 EOF
       fi; window_end 1; } | expect "$L-no-image" 0 "a double click without an image: how to use the tool"
 
+    drop_awkward
     # Only the folders of the cut images were made; nothing went where the
     # tool was started, and nothing beside the images that cut nothing.
     printf '%s\n' GAME GAME_files blocked blocked.d88 café café.d88 disk-b.d88 disks.d88 \
-        one one.d88 other.d88 notes.txt start two two.d88 ゲーム ゲーム.d88 |
+        one one.d88 other.d88 notes.txt start two two.d88 ゲーム ゲーム.d88 "${awkward_entries[@]}" |
         listing_is "$L-drops" "folders made only for the images cut, none where the tool started"
     if [ -z "$(find "$drops/start" "$drops/disks.d88" -mindepth 1)" ]; then
         pass "$L-start-folder" "nothing written into the folder the tool was started in"

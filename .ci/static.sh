@@ -72,10 +72,12 @@ echo "$build/compile_commands.json"
 # Headers are checked through the files that include them (HeaderFilterRegex).
 section "clang-tidy on ${tidy_dirs[*]}"
 sources_listed=$(sources "${tidy_dirs[@]}") || stop clang-tidy "a folder or file to check is missing"
-mapfile -t tidy_files < <(grep '\.cpp$' <<<"$sources_listed")
+# The largest first: the longest file sets the time, so it must not start
+# last.
+mapfile -t tidy_files < <(grep '\.cpp$' <<<"$sources_listed" | xargs stat -c '%s %n' | sort -k1,1rn -k2 |
+    cut -d' ' -f2-)
 tidy_log=$build/clang-tidy.log
-# Three groups side by side, each file in a process of its own; the longest
-# file (the reader's tests) sets the time.
+# Three groups side by side, each file in a process of its own.
 printf '%s\n' "${tidy_files[@]}" | grep -Ev "$windows_only|$web_only" |
     xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log.native" 2>&1 &
 # The page's survey: the reader and the tool's headers, as its build has them.

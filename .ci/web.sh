@@ -73,19 +73,17 @@ else
 fi
 
 section "The page in a .deb"
-# The tree of .ci/package.sh (built there earlier in a run of .ci/run, else
-# here), configured with the page for one cpack into a folder of its own,
+# The package preset's tree, as .ci/package.sh builds it (earlier in a run of
+# .ci/run, else here), configured with the page for one cpack into a folder of its own,
 # then configured back: the page changes only what is installed, so the
 # tool is not built again.
 page=$PWD/build-web/site/index.html
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-package_options=(-DCMAKE_BUILD_TYPE=Release -DD88CUT_WERROR=ON -DD88CUT_BUILD_TESTS=OFF
-    -DD88CUT_BUILD_BENCHMARKS=OFF -DD88CUT_BUILD_FUZZERS=OFF)
-cmake -S . -B build-package "${package_options[@]}" -DD88CUT_WEB_PAGE="$page" >/dev/null
-cmake --build build-package --target d88cut >/dev/null
+cmake --preset package -DD88CUT_WEB_PAGE="$page" >/dev/null
+cmake --build --preset package --target d88cut >/dev/null
 (cd build-package && cpack -G DEB -B "$work/deb" >/dev/null)
-cmake -S . -B build-package -DD88CUT_WEB_PAGE= >/dev/null
+cmake --preset package -DD88CUT_WEB_PAGE= >/dev/null
 deb=$(ls "$work"/deb/d88cut_*.deb)
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"

@@ -2,6 +2,7 @@
 // through WriteConsoleW, which shows them whatever the console's code page;
 // and the window of a start for the user waits for a key before it closes.
 #include "console.h"
+#include "path_limits.h"
 
 #include <cstring>
 #include <cwchar>
@@ -17,7 +18,7 @@ constexpr UINT SHIFT_JIS_CODE_PAGE = 932;
 // Room for the longest message, each line feed doubled into CR LF.
 constexpr int TEXT_CAPACITY = 256;
 // Room for a line that names a path of the longest kind, twice over.
-constexpr int LINE_CAPACITY = 2 * 32768 + 256;
+constexpr int LINE_CAPACITY = 2 * static_cast<int>(COMMAND_LINE_UNITS) + 256;
 
 HANDLE consoleOf(std::FILE* stream)
 {

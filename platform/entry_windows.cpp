@@ -2,16 +2,16 @@
 // through the ANSI code page (where it is lost, or mapped to another file),
 // turned into UTF-8 once, here.
 #include "entry.h"
+#include "path_limits.h"
 #include "wtf8.h"
 
 #include <cstdint>
 
 namespace {
 
-// The whole command line is at most 32,767 UTF-16 units, so at most half as
-// many arguments, and each unit becomes at most three bytes.
-constexpr size_t COMMAND_LINE_UNITS = 32768;
-constexpr size_t ARGUMENT_BYTES = 3 * COMMAND_LINE_UNITS + COMMAND_LINE_UNITS / 2 + 1;
+// The whole command line is at most COMMAND_LINE_UNITS, so at most half as
+// many arguments, and each unit becomes at most three bytes, with a NUL each.
+constexpr size_t ARGUMENT_BYTES = PATH_BYTES + COMMAND_LINE_UNITS / 2;
 constexpr int MAX_ARGUMENTS = static_cast<int>(COMMAND_LINE_UNITS / 2);
 char argumentBytes[ARGUMENT_BYTES];
 char* arguments[MAX_ARGUMENTS + 1];

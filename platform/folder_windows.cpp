@@ -1,4 +1,5 @@
 #include "folder.h"
+#include "long_path.h"
 #include "system_windows.h"
 #include "wtf8.h"
 
@@ -7,12 +8,81 @@
 
 #include <windows.h>
 
+const char PATH_SEPARATOR = '\\';
+
 namespace {
 
-const wchar_t* wideName(const char* path)
+bool isSeparator(wchar_t c)
 {
-    static wchar_t wide[WIDE_PATH_CAPACITY];
-    return widePath(path, wide, WIDE_PATH_CAPACITY);
+    return c == L'\\' || c == L'/';
+}
+
+size_t lengthOf(const wchar_t* text)
+{
+    size_t n = 0;
+    while (text[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+// Where the last name of the path starts: after its last separator, or
+// after a drive's colon ("C:game.d88").
+size_t nameStartOf(const wchar_t* typed)
+{
+    size_t nameStart = 0;
+    for (size_t i = 0; typed[i] != 0; ++i) {
+        if (isSeparator(typed[i]) || (i == 1 && typed[1] == L':')) {
+            nameStart = i + 1;
+        }
+    }
+    return nameStart;
+}
+
+// A name that names a file, not the folder itself or the one above.
+bool isPlainName(const wchar_t* name)
+{
+    return name[0] != 0 && !(name[0] == L'.' && name[1] == 0) &&
+           !(name[0] == L'.' && name[1] == L'.' && name[2] == 0);
+}
+
+// The full form of the typed path, into full: the folder made full by the
+// system, the last name joined as it stands.
+bool fullPathOf(wchar_t* typed, wchar_t* full, int* error)
+{
+    const size_t nameStart = nameStartOf(typed);
+    const bool plainName = isPlainName(typed + nameStart);
+    // The name is kept apart while the folder alone is asked for.
+    static wchar_t name[WIDE_PATH_CAPACITY];
+    size_t nameLength = 0;
+    if (plainName) {
+        nameLength = lengthOf(typed + nameStart);
+        for (size_t i = 0; i <= nameLength; ++i) {
+            name[i] = typed[nameStart + i];
+        }
+        typed[nameStart] = 0;
+    }
+    const wchar_t* folder = plainName && nameStart == 0 ? L"." : typed;
+    const DWORD length = ::GetFullPathNameW(folder, WIDE_PATH_CAPACITY, full, nullptr);
+    if (length == 0 || length >= WIDE_PATH_CAPACITY) {
+        *error = length == 0 ? errnoFromWindowsError(::GetLastError()) : ENAMETOOLONG;
+        return false;
+    }
+    if (!plainName) {
+        return true;
+    }
+    size_t end = length;
+    if (!isSeparator(full[end - 1])) {
+        full[end++] = L'\\';
+    }
+    if (end + nameLength + 1 > WIDE_PATH_CAPACITY) {
+        *error = ENAMETOOLONG;
+        return false;
+    }
+    for (size_t i = 0; i <= nameLength; ++i) {
+        full[end + i] = name[i];
+    }
+    return true;
 }
 
 } // namespace
@@ -21,20 +91,127 @@ bool absolutePath(const char* path, char* out, size_t capacity, int* error)
 {
     static wchar_t typed[WIDE_PATH_CAPACITY];
     static wchar_t full[WIDE_PATH_CAPACITY];
-    if (utf8ToWide(path, reinterpret_cast<uint16_t*>(typed), WIDE_PATH_CAPACITY) < 0) {
+    auto* const typedUnits = reinterpret_cast<uint16_t*>(typed);
+    if (utf8ToWide(path, typedUnits, WIDE_PATH_CAPACITY) < 0) {
         *error = ENAMETOOLONG;
         return false;
     }
-    const DWORD length = ::GetFullPathNameW(typed, WIDE_PATH_CAPACITY, full, nullptr);
-    if (length == 0 || length >= WIDE_PATH_CAPACITY) {
-        *error = length == 0 ? errnoFromWindowsError(::GetLastError()) : ENAMETOOLONG;
-        return false;
+    // Only the folder is made full: the system would take a last name like
+    // CON.d88 for a device, or drop its trailing dots and spaces.
+    const wchar_t* made = typed;
+    if (!isExtendedPath(typedUnits)) {
+        if (!fullPathOf(typed, full, error)) {
+            return false;
+        }
+        made = full;
     }
-    if (wideToUtf8(reinterpret_cast<const uint16_t*>(full), out, capacity) < 0) {
+    if (wideToUtf8(reinterpret_cast<const uint16_t*>(made), out, capacity) < 0) {
         *error = ENAMETOOLONG;
         return false;
     }
     return true;
+}
+
+bool exactPath(const char* absolute, char* out, size_t capacity, int* error)
+{
+    static uint16_t full[WIDE_PATH_CAPACITY];
+    static uint16_t exact[WIDE_PATH_CAPACITY];
+    if (utf8ToWide(absolute, full, WIDE_PATH_CAPACITY) < 0 ||
+        exactPathForm(full, exact, WIDE_PATH_CAPACITY) < 0 ||
+        wideToUtf8(exact, out, capacity) < 0) {
+        *error = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+bool inspectEntry(const char* path, EntryKind* kind, FileIdentity* identity, int* error)
+{
+    const wchar_t* wide = wideName(path);
+    if (wide == nullptr) {
+        *error = ENAMETOOLONG;
+        return false;
+    }
+    // No access asked: a folder opens with backup semantics, and a file
+    // another program holds opens all the same.
+    HANDLE h = ::CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = errnoFromWindowsError(::GetLastError());
+        return false;
+    }
+    *kind = EntryKind::Other;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) != FALSE) {
+        *kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+                                                                        : EntryKind::File;
+    }
+    *identity = identifyFile(reinterpret_cast<NativeFile>(h), error);
+    ::CloseHandle(h);
+    return identity->known;
+}
+
+bool listFolder(const char* path, FolderEntryCallback each, void* context, int* error)
+{
+    static uint16_t pattern[WIDE_PATH_CAPACITY];
+    static char name[PATH_BYTES];
+    const int64_t length = utf8ToWide(path, pattern, WIDE_PATH_CAPACITY);
+    if (length < 0 || static_cast<size_t>(length) + 3 > WIDE_PATH_CAPACITY) {
+        *error = ENAMETOOLONG;
+        return false;
+    }
+    pattern[length] = '\\';
+    pattern[length + 1] = '*';
+    pattern[length + 2] = 0;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW(reinterpret_cast<const wchar_t*>(pattern), FindExInfoBasic,
+                                       &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) {
+            return true;
+        }
+        *error = errnoFromWindowsError(code);
+        return false;
+    }
+    do {
+        const wchar_t* n = found.cFileName;
+        if ((n[0] == L'.' && n[1] == 0) || (n[0] == L'.' && n[1] == L'.' && n[2] == 0)) {
+            continue;
+        }
+        if (wideToUtf8(reinterpret_cast<const uint16_t*>(n), name, sizeof name) < 0) {
+            continue;
+        }
+        // A junction or a link to a folder is not walked into: it may lead
+        // back up the tree.
+        const DWORD attributes = found.dwFileAttributes;
+        each(context, name,
+             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0);
+    } while (::FindNextFileW(search, &found) != FALSE);
+    const DWORD code = ::GetLastError();
+    ::FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) {
+        *error = errnoFromWindowsError(code);
+        return false;
+    }
+    return true;
+}
+
+bool storedName(const char* path, char* out, size_t capacity)
+{
+    const wchar_t* wide = wideName(path);
+    if (wide == nullptr) {
+        return false;
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        ::FindFirstFileExW(wide, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::FindClose(search);
+    return wideToUtf8(reinterpret_cast<const uint16_t*>(found.cFileName), out, capacity) >= 0;
 }
 
 bool makeFolder(const char* path, bool* made, int* error)
@@ -66,20 +243,6 @@ bool removeEmptyFolder(const char* path)
 {
     const wchar_t* wide = wideName(path);
     return wide != nullptr && ::RemoveDirectoryW(wide) != 0;
-}
-
-bool enterFolder(const char* path, int* error)
-{
-    const wchar_t* wide = wideName(path);
-    if (wide == nullptr) {
-        *error = ENAMETOOLONG;
-        return false;
-    }
-    if (::SetCurrentDirectoryW(wide) == 0) {
-        *error = errnoFromWindowsError(::GetLastError());
-        return false;
-    }
-    return true;
 }
 
 int openFailureReason(const char* path)

@@ -1,3 +1,4 @@
+#include "file_identity_posix.h"
 #include "image_file.h"
 
 #include <cerrno>
@@ -7,19 +8,6 @@
 
 // Tracks lie up to 4 GiB into a file; a 32-bit off_t could not reach them.
 static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
-
-namespace {
-
-FileIdentity identityOf(const struct stat& info)
-{
-    FileIdentity id;
-    id.volume = static_cast<uint64_t>(info.st_dev);
-    id.indexLow = static_cast<uint64_t>(info.st_ino);
-    id.known = true;
-    return id;
-}
-
-} // namespace
 
 NativeFile openImageFile(const char* path, FileIdentity* identity)
 {

@@ -5,8 +5,8 @@
 
 NativeFile openImageFile(const char* path, FileIdentity* identity)
 {
-    static wchar_t wide[WIDE_PATH_CAPACITY];
-    if (widePath(path, wide, WIDE_PATH_CAPACITY) == nullptr) {
+    const wchar_t* wide = wideName(path);
+    if (wide == nullptr) {
         return NO_FILE;
     }
     // Shared for writing too: an output file that is the image must open, so

@@ -59,6 +59,14 @@ int64_t longPathForm(const uint16_t* typed, const uint16_t* full, uint16_t* out,
     if (isExtendedPath(typed) || lengthOf(full) < SHORT_ENOUGH || isExtendedPath(full)) {
         return join("", typed, out, capacity);
     }
+    return exactPathForm(full, out, capacity);
+}
+
+int64_t exactPathForm(const uint16_t* full, uint16_t* out, size_t capacity)
+{
+    if (isExtendedPath(full)) {
+        return join("", full, out, capacity);
+    }
     // \\?\ turns off the system's own parsing of the path: the full form has
     // it absolute and with backslashes. A network path keeps its server and
     // share after \\?\UNC\, without its own two leading backslashes.

@@ -19,4 +19,10 @@ bool isExtendedPath(const uint16_t* typed);
 // it too.
 int64_t longPathForm(const uint16_t* typed, const uint16_t* full, uint16_t* out, size_t capacity);
 
+// The \\?\ form of a full path whatever its length (\\?\UNC\ for a network
+// path; an extended or device path as it is), so that the system takes each
+// name as it stands: CON.d88 is a file, "game." keeps its dot. Written into
+// out as longPathForm writes.
+int64_t exactPathForm(const uint16_t* full, uint16_t* out, size_t capacity);
+
 #endif

@@ -1,3 +1,4 @@
+#include "file_identity_posix.h"
 #include "output_file.h"
 
 #include <cerrno>
@@ -34,10 +35,7 @@ NativeFile openOutputFile(const char* name, FileIdentity* identity, int* error)
         ::close(fd);
         return NO_FILE;
     }
-    identity->volume = static_cast<uint64_t>(info.st_dev);
-    identity->indexHigh = 0;
-    identity->indexLow = static_cast<uint64_t>(info.st_ino);
-    identity->known = true;
+    *identity = identityOf(info);
     return fd;
 }
 
@@ -89,11 +87,7 @@ bool namesFile(const char* name, const FileIdentity& identity)
     if (::stat(name, &info) != 0) {
         return false;
     }
-    FileIdentity named;
-    named.volume = static_cast<uint64_t>(info.st_dev);
-    named.indexLow = static_cast<uint64_t>(info.st_ino);
-    named.known = true;
-    return sameFile(named, identity);
+    return sameFile(identityOf(info), identity);
 }
 
 bool removeOutputFile(const char* name, int* error)

@@ -4,16 +4,6 @@
 #include <cerrno>
 #include <windows.h>
 
-namespace {
-
-const wchar_t* wideName(const char* name)
-{
-    static wchar_t wide[WIDE_PATH_CAPACITY];
-    return widePath(name, wide, WIDE_PATH_CAPACITY);
-}
-
-} // namespace
-
 NativeFile openOutputFile(const char* name, FileIdentity* identity, int* error)
 {
     const wchar_t* wide = wideName(name);

@@ -30,6 +30,12 @@ const wchar_t* widePath(const char* path, wchar_t* out, size_t capacity)
     return written < 0 ? nullptr : out;
 }
 
+const wchar_t* wideName(const char* path)
+{
+    static wchar_t wide[WIDE_PATH_CAPACITY];
+    return widePath(path, wide, WIDE_PATH_CAPACITY);
+}
+
 int errnoFromWindowsError(unsigned long code)
 {
     switch (code) {

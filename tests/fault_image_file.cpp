@@ -1,6 +1,7 @@
 // The image file with faults: the POSIX calls of the real side, and before
 // each read the faults in force decide what the read may give.
 #include "fault_image_file.h"
+#include "file_identity_posix.h"
 #include "image_file.h"
 
 #include <algorithm>
@@ -140,9 +141,7 @@ NativeFile openImageFile(const char* path, FileIdentity* identity)
         ::close(fd);
         return NO_FILE;
     }
-    identity->volume = static_cast<uint64_t>(info.st_dev);
-    identity->indexLow = static_cast<uint64_t>(info.st_ino);
-    identity->known = true;
+    *identity = identityOf(info);
     return fd;
 }
 
@@ -172,14 +171,10 @@ int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t c
 
 FileIdentity identifyFile(NativeFile file, int* error)
 {
-    FileIdentity id;
     struct stat info {};
     if (::fstat(static_cast<int>(file), &info) != 0) {
         *error = errno;
-        return id;
+        return FileIdentity{};
     }
-    id.volume = static_cast<uint64_t>(info.st_dev);
-    id.indexLow = static_cast<uint64_t>(info.st_ino);
-    id.known = true;
-    return id;
+    return identityOf(info);
 }

@@ -96,7 +96,9 @@ TEST(Messages, TheLanguagesAreTheCataloguesTheBuildFinds)
         EXPECT_EQ(&languageOf((std::string(catalogue->tag) + "_XX.UTF-8").c_str()), catalogue);
     }
     EXPECT_EQ(tags.size(), catalogueCount()) << "two catalogues with one tag";
-    EXPECT_EQ(tags, (std::set<std::string>{"en", "ja"}));
+    // The two the tool ships with, at least: a language more is a file more.
+    EXPECT_EQ(tags.count("en"), 1u);
+    EXPECT_EQ(tags.count("ja"), 1u);
     EXPECT_STREQ(defaultCatalogue().tag, "en");
     EXPECT_EQ(messageText(defaultCatalogue(), Message::Count), nullptr);
 }
@@ -119,12 +121,14 @@ TEST(Messages, EveryKeyInEveryLanguageWithEveryPlaceholderFilled)
                 const std::set<std::string> names = placeholders(words);
                 std::set<std::string> wanted =
                     placeholders(messageText(defaultCatalogue(), message, count));
-                if (message == Message::ReasonOther && catalogue != &defaultCatalogue()) {
+                std::set<std::string> compared = names;
+                if (message == Message::ReasonOther) {
                     // The C library's words are English: another language
                     // may leave them out and give the number alone.
                     wanted.erase("reason");
+                    compared.erase("reason");
                 }
-                EXPECT_EQ(names, wanted) << words;
+                EXPECT_EQ(compared, wanted) << words;
                 std::vector<std::string> values;
                 std::vector<MessageArgument> arguments;
                 for (const std::string& name : names) {
@@ -316,7 +320,7 @@ TEST(Messages, LanguageFromTheSystemsName)
         {"ja_JP.UTF-8", "ja"}, {"ja_JP.eucJP", "ja"}, {"ja", "ja"},   {"ja-JP", "ja"},
         {"JA_JP", "ja"},       {"ja@x", "ja"},        {"en_US.UTF-8", "en"}, {"en-GB", "en"},
         {"C.UTF-8", "en"},     {"C", "en"},           {"POSIX", "en"},  {"", "en"},
-        {"jam", "en"},         {"j", "en"},           {"ko_KR.UTF-8", "en"}, {nullptr, "en"},
+        {"jam", "en"},         {"j", "en"},           {"xx_XX.UTF-8", "en"}, {nullptr, "en"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "(none)");

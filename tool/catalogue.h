@@ -35,6 +35,15 @@ enum class Message {
     DiskAUnreadable,    // {image}
     FolderNotMade,      // {folder} {reason}
     FolderNotEntered,   // {folder} {reason}
+    FolderHasNoImage,   // {folder}: a dropped folder without an image in it
+    NotAFile,           // {image}: a device or a pipe
+    SameImageAgain,     // {image}: given twice in one drop
+    IsAnotherImage,     // {file}: the output would be another image of the drop
+    FileNotFound,       // {file}: it could not be read from disk A
+    FileNotWritten,     // {file}: announced, then not written
+    OlderFileLeft,      // {file} {folder}: a file of that name from before
+    SummaryAllCut,      // {count}, plural by count
+    SummarySomeNotCut,  // {count} {cut} {failed}, plural by count; the images follow
     PressAKey,          // the drop window's last line
     // The system's reasons, for the errno codes the tool can meet.
     ReasonNotFound,

@@ -4,8 +4,10 @@
 #ifndef D88CUT_TOOL_CUT_H
 #define D88CUT_TOOL_CUT_H
 
+#include "image_file.h"
 #include "survey.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct CutOutcome {
@@ -15,7 +17,17 @@ struct CutOutcome {
     bool failed = false;     // the run ends with status 1
 };
 
-CutOutcome cutImage(const char* path);
+// Where a drop's cut reads and writes; the command line leaves it empty.
+struct CutPlace {
+    const char* openAs = nullptr; // the path the image is opened by, when not the one shown
+    const char* folder = nullptr; // the folder the files go into; the current one when null
+    // Files that no output may be written over: the images of the drop.
+    const FileIdentity* kept = nullptr;
+    size_t keptCount = 0;
+};
+
+// The path shown in messages; the files cut as place says.
+CutOutcome cutImage(const char* path, const CutPlace& where = CutPlace{});
 
 // What came of the last image cut: its disks and files, noted as it went.
 const ImageRecord& cutRecord();

@@ -4,34 +4,182 @@
 #include "cut.h"
 #include "folder.h"
 #include "output_folder.h"
+#include "path_limits.h"
 #include "product.h"
 #include "survey.h"
 #include "tell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The longest path a Windows command line gives, as UTF-8.
-constexpr size_t PATH_CAPACITY = 3 * 32768 + 16;
-
 D88Image surveyed; // its tables are too large for the stack
 
-bool isSeparator(char c)
+// What a name given to the drop, or found in a folder given, turned out to be.
+enum class ItemKind {
+    Image,       // a file, cut as an image
+    Unopenable,  // missing, or not to be opened: the tool's message and the reason
+    Device,      // a device or a pipe: never read as an image
+    EmptyFolder, // a folder with no image in it or below it
+    Again,       // the same file as an image before it
+};
+
+struct Item {
+    ItemKind kind;
+    std::string shown; // as the user would write it, for the window
+    std::string exact; // the path that reaches the very file
+};
+
+// Everything a drop knows before its first cut, and the folders it has cut
+// into since.
+struct Drop {
+    std::vector<Item> items;
+    std::vector<FileIdentity> images; // no output is written over any of them
+    std::vector<FileIdentity> folders;
+};
+
+bool contains(const std::vector<FileIdentity>& set, const FileIdentity& identity)
 {
-    return c == '/' || c == '\\';
+    return std::any_of(set.begin(), set.end(),
+                       [&](const FileIdentity& known) { return sameFile(known, identity); });
 }
 
 void writeLine(const char* text)
 {
-    char line[PATH_CAPACITY + 2];
+    static char line[PATH_BYTES + 2];
     const int length = std::snprintf(line, sizeof line, "%s\n", text);
     if (length > 0) {
         console::writeText(stdout, line,
                            static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
                                                                      : sizeof line - 1);
+    }
+}
+
+std::string joined(const std::string& folder, const char* name)
+{
+    std::string path = folder;
+    if (path.empty() || (path.back() != '/' && path.back() != PATH_SEPARATOR)) {
+        path += PATH_SEPARATOR;
+    }
+    return path + name;
+}
+
+// The names that a folder's images carry, in any letter case.
+bool isImageName(const std::string& name)
+{
+    static const char* const extensions[] = {".d88", ".d77", ".88d"};
+    if (name.size() <= 4) {
+        return false;
+    }
+    const char* end = name.c_str() + name.size() - 4;
+    return std::any_of(std::begin(extensions), std::end(extensions), [&](const char* extension) {
+        for (size_t i = 0; i < 4; ++i) {
+            const char c =
+                end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+            if (c != extension[i]) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+void addItem(Drop& drop, ItemKind kind, std::string shown, std::string exact,
+             const FileIdentity& identity)
+{
+    if (kind == ItemKind::Image) {
+        if (contains(drop.images, identity)) {
+            kind = ItemKind::Again;
+        } else {
+            drop.images.push_back(identity);
+        }
+    }
+    drop.items.push_back({kind, std::move(shown), std::move(exact)});
+}
+
+struct Listing {
+    std::vector<std::pair<std::string, bool>> entries; // name, is a folder
+};
+
+void listed(void* context, const char* name, bool isFolder)
+{
+    static_cast<Listing*>(context)->entries.emplace_back(name, isFolder);
+}
+
+// Every image in the folder and its subfolders, each folder's own images
+// first, in name order, then its subfolders; a folder that cannot be read
+// is told as a file that cannot be opened.
+void gatherFolder(Drop& drop, const std::string& shown, const std::string& exact)
+{
+    const size_t before = drop.items.size();
+    std::vector<std::pair<std::string, std::string>> pending{{shown, exact}};
+    while (!pending.empty()) {
+        const auto folder = pending.back();
+        pending.pop_back();
+        Listing listing;
+        int error = 0;
+        if (!listFolder(folder.second.c_str(), listed, &listing, &error)) {
+            addItem(drop, ItemKind::Unopenable, folder.first, folder.second, FileIdentity{});
+            continue;
+        }
+        std::sort(listing.entries.begin(), listing.entries.end());
+        std::vector<std::pair<std::string, std::string>> subfolders;
+        for (const auto& entry : listing.entries) {
+            const char* name = entry.first.c_str();
+            if (entry.second) {
+                subfolders.emplace_back(joined(folder.first, name), joined(folder.second, name));
+                continue;
+            }
+            if (!isImageName(entry.first)) {
+                continue;
+            }
+            std::string imageShown = joined(folder.first, name);
+            std::string imageExact = joined(folder.second, name);
+            EntryKind kind = EntryKind::Other;
+            FileIdentity identity;
+            if (!inspectEntry(imageExact.c_str(), &kind, &identity, &error)) {
+                addItem(drop, ItemKind::Unopenable, imageShown, imageExact, identity);
+            } else if (kind == EntryKind::File) {
+                addItem(drop, ItemKind::Image, imageShown, imageExact, identity);
+            } else if (kind == EntryKind::Other) {
+                addItem(drop, ItemKind::Device, imageShown, imageExact, identity);
+            }
+        }
+        // Depth first, in name order.
+        pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
+    }
+    if (drop.items.size() == before) {
+        addItem(drop, ItemKind::EmptyFolder, shown, exact, FileIdentity{});
+    }
+}
+
+void gather(Drop& drop, const char* given)
+{
+    static char shown[PATH_BYTES];
+    static char exact[PATH_BYTES];
+    // Explorer gives whole paths; anything else is taken from the folder
+    // the tool started in.
+    int error = 0;
+    const char* path = absolutePath(given, shown, sizeof shown, &error) ? shown : given;
+    if (!exactPath(path, exact, sizeof exact, &error)) {
+        addItem(drop, ItemKind::Unopenable, path, path, FileIdentity{});
+        return;
+    }
+    EntryKind kind = EntryKind::Other;
+    FileIdentity identity;
+    if (!inspectEntry(exact, &kind, &identity, &error)) {
+        addItem(drop, ItemKind::Unopenable, path, exact, identity);
+    } else if (kind == EntryKind::Folder) {
+        gatherFolder(drop, path, exact);
+    } else {
+        addItem(drop, kind == EntryKind::File ? ItemKind::Image : ItemKind::Device, path, exact,
+                identity);
     }
 }
 
@@ -84,81 +232,173 @@ void tellCut(const CutOutcome& outcome, const char* folder)
     }
 }
 
-// The folder that holds path, its last separator kept ("C:\" for "C:\x").
-void parentOf(const char* path, char* out, size_t capacity)
+// Each of the thirteen that this cut did not write, by name, and whether a
+// file of that name from before is in the folder all the same.
+void tellFilesNotCut(const CutOutcome& outcome, const std::string& shown, const std::string& exact)
 {
-    size_t end = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i) {
-        if (isSeparator(path[i])) {
-            end = i + 1;
+    const ImageRecord& record = cutRecord();
+    for (int32_t k = 0; k < CUT_FILE_COUNT; ++k) {
+        const FileState state = record.files[k].state;
+        if (state == FileState::Cut || state == FileState::Short) {
+            continue;
+        }
+        const char* name = CUT_FILES.files[k].name;
+        if (outcome.filesWritten > 0) {
+            say(stdout,
+                state == FileState::NotWritten ? Message::FileNotWritten : Message::FileNotFound, 0,
+                {{"file", name}});
+        }
+        EntryKind kind = EntryKind::Other;
+        FileIdentity identity;
+        int error = 0;
+        if (inspectEntry(joined(exact, name).c_str(), &kind, &identity, &error)) {
+            say(stdout, Message::OlderFileLeft, 0, {{"file", name}, {"folder", shown.c_str()}});
         }
     }
-    if (end >= capacity) {
-        end = capacity - 1;
-    }
-    std::memcpy(out, path, end);
-    out[end] = '\0';
 }
 
-// One image: true when it went as it should.
-bool dropImage(const char* given)
+// The folder an image is cut into: the first of its choices that is no
+// folder this drop has cut into already, as the system tells folders apart
+// (by identity: letter case and trailing dots are the file system's own).
+// False, with the reason told, when none can be made.
+bool chooseFolder(Drop& drop, const Item& item, std::string& shown, std::string& exact, bool& made,
+                  FileIdentity& identity)
 {
-    static char image[PATH_CAPACITY];
-    static char folder[PATH_CAPACITY];
-    static char parent[PATH_CAPACITY];
-    // Explorer gives whole paths; anything else is taken from the folder the
-    // tool started in, before any folder of a drop is entered.
+    static char folder[PATH_BYTES];
+    static char folderExact[PATH_BYTES];
     int error = 0;
-    const char* path = absolutePath(given, image, sizeof image, &error) ? image : given;
-    writeLine(path);
+    for (int choice = 1;; ++choice) {
+        if (!outputFolderChoice(item.shown.c_str(), choice, folder, sizeof folder) ||
+            !exactPath(folder, folderExact, sizeof folderExact, &error)) {
+            say(stdout, Message::FolderNotMade, 0,
+                {{"folder", item.shown.c_str()}, reasonArgument(ENAMETOOLONG)});
+            return false;
+        }
+        if (!makeFolder(folderExact, &made, &error)) {
+            say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(error)});
+            return false;
+        }
+        EntryKind kind = EntryKind::Other;
+        if (!inspectEntry(folderExact, &kind, &identity, &error)) {
+            say(stdout, Message::FolderNotEntered, 0, {{"folder", folder}, reasonArgument(error)});
+            if (made) {
+                (void)removeEmptyFolder(folderExact);
+            }
+            return false;
+        }
+        if (!contains(drop.folders, identity)) {
+            shown = folder;
+            exact = folderExact;
+            // Named as it is kept: a folder made before as "Game" is shown so.
+            static char stored[PATH_BYTES];
+            const size_t nameStart = shown.find_last_of("/\\") + 1;
+            if (storedName(folderExact, stored, sizeof stored)) {
+                shown.replace(nameStart, std::string::npos, stored);
+            }
+            return true;
+        }
+    }
+}
 
-    const ImageSurvey survey = surveyImage(surveyed, path);
+// What came of one item: true when it went as it should; cut is set when
+// all thirteen files were written.
+bool dropItem(Drop& drop, const Item& item, bool& cut)
+{
+    cut = false;
+    writeLine(item.shown.c_str());
+    switch (item.kind) {
+    case ItemKind::Unopenable:
+        console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
+        tellOpenFailureReason(item.shown.c_str(), item.exact.c_str());
+        return false;
+    case ItemKind::Device:
+        say(stdout, Message::NotAFile, 0, {{"image", item.shown.c_str()}});
+        return false;
+    case ItemKind::EmptyFolder:
+        say(stdout, Message::FolderHasNoImage, 0, {{"folder", item.shown.c_str()}});
+        return true;
+    case ItemKind::Again:
+        say(stdout, Message::SameImageAgain, 0, {{"image", item.shown.c_str()}});
+        cut = true;
+        return true;
+    case ItemKind::Image:
+        break;
+    }
+
+    const ImageSurvey survey = surveyImage(surveyed, item.exact.c_str());
     const NothingCutCause cause = nothingCutCause(survey);
+    CutPlace place;
+    place.openAs = item.exact.c_str();
     if (cause == NothingCutCause::CannotOpen) {
         // The tool's own message, then the path and the system's reason.
-        return cutImage(path).opened;
+        return cutImage(item.shown.c_str(), place).opened;
     }
     if (cause != NothingCutCause::DiskA) {
         // Nothing is written, so no folder is made: the disks found and why.
         tellRecognised(survey);
-        tellNothingCut(cause, survey, path);
+        tellNothingCut(cause, survey, item.shown.c_str());
         return true;
     }
 
+    std::string folder;
+    std::string folderExact;
     bool made = false;
-    if (!outputFolderFor(path, folder, sizeof folder)) {
-        say(stdout, Message::FolderNotMade, 0,
-            {{"folder", path}, reasonArgument(ENAMETOOLONG)});
-        return false;
-    }
-    if (!makeFolder(folder, &made, &error)) {
-        say(stdout, Message::FolderNotMade, 0,
-            {{"folder", folder}, reasonArgument(error)});
-        return false;
-    }
-    parentOf(folder, parent, sizeof parent);
-    if (!enterFolder(folder, &error)) {
-        say(stdout, Message::FolderNotEntered, 0,
-            {{"folder", folder}, reasonArgument(error)});
-        if (made) {
-            (void)removeEmptyFolder(folder);
-        }
+    FileIdentity folderIdentity;
+    if (!chooseFolder(drop, item, folder, folderExact, made, folderIdentity)) {
         return false;
     }
     // The run reports the disks as it goes, as on the command line.
-    const CutOutcome outcome = cutImage(path);
+    place.folder = folderExact.c_str();
+    place.kept = drop.images.data();
+    place.keptCount = drop.images.size();
+    const CutOutcome outcome = cutImage(item.shown.c_str(), place);
     (void)std::fflush(stdout);
-    // A folder cannot be removed while it is the current one.
-    (void)enterFolder(parent, &error);
     if (outcome.filesWritten == 0 && outcome.filesFailed == 0) {
-        tellNothingCut(NothingCutCause::DiskA, survey, path);
+        tellNothingCut(NothingCutCause::DiskA, survey, item.shown.c_str());
     } else {
-        tellCut(outcome, folder);
+        tellCut(outcome, folder.c_str());
     }
     if (outcome.filesWritten == 0 && made) {
-        (void)removeEmptyFolder(folder);
+        (void)removeEmptyFolder(folderExact.c_str());
+    } else {
+        tellFilesNotCut(outcome, folder, folderExact);
+        drop.folders.push_back(folderIdentity);
     }
+    cut = outcome.filesWritten == CUT_FILE_COUNT && !outcome.failed;
     return !outcome.failed;
+}
+
+// After many images: how many, how many were cut, and which were not.
+void tellSummary(const Drop& drop, const std::vector<bool>& cut)
+{
+    std::vector<const char*> notCut;
+    int64_t images = 0;
+    for (size_t i = 0; i < drop.items.size(); ++i) {
+        if (drop.items[i].kind == ItemKind::Again) {
+            continue;
+        }
+        ++images;
+        if (!cut[i]) {
+            notCut.push_back(drop.items[i].shown.c_str());
+        }
+    }
+    char count[24];
+    char cutCount[24];
+    char failed[24];
+    (void)std::snprintf(count, sizeof count, "%lld", static_cast<long long>(images));
+    (void)std::snprintf(cutCount, sizeof cutCount, "%lld",
+                        static_cast<long long>(images - static_cast<int64_t>(notCut.size())));
+    (void)std::snprintf(failed, sizeof failed, "%zu", notCut.size());
+    writeLine("");
+    if (notCut.empty()) {
+        say(stdout, Message::SummaryAllCut, images, {{"count", count}});
+        return;
+    }
+    say(stdout, Message::SummarySomeNotCut, images,
+        {{"count", count}, {"cut", cutCount}, {"failed", failed}});
+    for (const char* image : notCut) {
+        writeLine((std::string("  ") + image).c_str());
+    }
 }
 
 } // namespace
@@ -169,12 +409,24 @@ int dropImages(int count, char* const paths[])
         say(stdout, Message::DropHint, 0, {});
         return 1;
     }
-    bool allWell = true;
+    // Every image is known before the first is cut, so that none is ever
+    // written over by the files of another.
+    Drop drop;
     for (int i = 0; i < count; ++i) {
+        gather(drop, paths[i]);
+    }
+    bool allWell = true;
+    std::vector<bool> cut(drop.items.size(), false);
+    for (size_t i = 0; i < drop.items.size(); ++i) {
         if (i > 0) {
             writeLine("");
         }
-        allWell = dropImage(paths[i]) && allWell;
+        bool itemCut = false;
+        allWell = dropItem(drop, drop.items[i], itemCut) && allWell;
+        cut[i] = itemCut;
+    }
+    if (drop.items.size() > 1) {
+        tellSummary(drop, cut);
     }
     return allWell ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 #include "d88image.h"
 #include "drop.h"
 #include "entry.h"
+#include "folder.h"
 #include "output_file.h"
+#include "path_limits.h"
 #include "product.h"
 #include "survey.h"
 #include "tell.h"
@@ -29,6 +31,8 @@ NativeFile outFile = NO_FILE;
 // is written over it whatever names or links lead to it.
 const char* imagePath = nullptr;
 FileIdentity imageIdentity;
+// Where the files go and what they must never be written over.
+CutPlace place;
 // What came of the image, for the front ends that tell it.
 ImageRecord record;
 
@@ -86,6 +90,47 @@ void reportIsTheImage(int32_t index, const char* fileName)
     noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
+void reportIsAnotherImage(int32_t index, const char* fileName)
+{
+    report(stderr, Message::IsAnotherImage, {{"file", fileName}},
+           "cannot write %s: it is another of the images given\n", fileName);
+    failed = true;
+    noteFact(record, Fact::IsTheImage, Stream::Error, index);
+}
+
+bool isKept(const FileIdentity& identity)
+{
+    for (size_t k = 0; k < place.keptCount; ++k) {
+        if (sameFile(identity, place.kept[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool namesKept(const char* name)
+{
+    for (size_t k = 0; k < place.keptCount; ++k) {
+        if (namesFile(name, place.kept[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The name an output is opened by: in the folder given, by its whole path,
+// so that no current folder (and its length limit) is involved.
+const char* outputPath(const char* fileName)
+{
+    static char path[PATH_BYTES + sizeof CutFile::name + 1];
+    if (place.folder == nullptr) {
+        return fileName;
+    }
+    const int length =
+        std::snprintf(path, sizeof path, "%s%c%s", place.folder, PATH_SEPARATOR, fileName);
+    return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
+}
+
 // What became of file index, noted and told.
 void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0)
 {
@@ -120,12 +165,15 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     // that earlier reads left behind it in the buffer.
     const int32_t count = got > skip ? got - skip : 0;
 
-    int error = 0;
+    int error = ENAMETOOLONG;
     FileIdentity outIdentity;
-    outFile = openOutputFile(fileName, &outIdentity, &error);
+    const char* outName = outputPath(fileName);
+    outFile = outName == nullptr ? NO_FILE : openOutputFile(outName, &outIdentity, &error);
     if (outFile == NO_FILE) {
-        if (namesFile(fileName, imageIdentity)) {
+        if (outName != nullptr && namesFile(outName, imageIdentity)) {
             reportIsTheImage(index, fileName);
+        } else if (outName != nullptr && namesKept(outName)) {
+            reportIsAnotherImage(index, fileName);
         } else {
             reportWriteError(index, fileName, error);
         }
@@ -138,6 +186,13 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
         reportIsTheImage(index, fileName);
+        noteFileDone(index, FileState::NotWritten, 0);
+        return false;
+    }
+    if (isKept(outIdentity)) {
+        closeOutputFile(outFile, &error);
+        outFile = NO_FILE;
+        reportIsAnotherImage(index, fileName);
         noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
@@ -157,7 +212,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         const int writeError = written ? closeError : error;
         reportWriteError(index, fileName, writeError);
         int removeError = 0;
-        if (!removeOutputFile(fileName, &removeError)) {
+        if (!removeOutputFile(outName, &removeError)) {
             report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
                    "cannot remove %s: %s\n", fileName, std::strerror(removeError));
             noteFact(record, Fact::CannotRemove, Stream::Error, index, removeError);
@@ -229,9 +284,10 @@ void finishStandardError()
 // first is seen. (The image reader forgets the last image when it opens the
 // next.) Only standard output's error is kept: it is the stream's, told once
 // at the end of the process.
-void startCut(const char* path)
+void startCut(const char* path, const CutPlace& where)
 {
     imagePath = path;
+    place = where;
     imageIdentity = FileIdentity{};
     outFile = NO_FILE;
     std::memset(sectorBuffer, 0, sizeof sectorBuffer);
@@ -244,14 +300,14 @@ void startCut(const char* path)
 
 } // namespace
 
-CutOutcome cutImage(const char* path)
+CutOutcome cutImage(const char* path, const CutPlace& where)
 {
-    startCut(path);
+    startCut(path, where);
     CutOutcome outcome;
-    if (!image.open(imagePath)) {
+    if (!image.open(place.openAs != nullptr ? place.openAs : imagePath)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
         noteFact(record, Fact::CannotOpen, Stream::Error);
-        tellOpenFailureReason(imagePath);
+        tellOpenFailureReason(imagePath, place.openAs);
         outcome.failed = true;
         noteFact(record, Fact::Finished, Stream::None);
         return outcome;

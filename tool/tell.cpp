@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "folder.h"
+#include "path_limits.h"
 #include "user_language.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ const Catalogue* chosen = nullptr;
 
 // Room for a sentence that names two paths of the longest kind a Windows
 // command line gives.
-constexpr size_t TEXT_CAPACITY = 2 * 3 * 32768 + 1024;
+constexpr size_t TEXT_CAPACITY = 2 * PATH_BYTES + 1024;
 // Room for the longest text of a catalogue, the help, in any character set.
 constexpr size_t WORDS_CAPACITY = 4096;
 // Room for a reason, the C library's words for a code included.
@@ -99,11 +100,11 @@ void tellHelp(std::FILE* stream, const char* program)
         {{"program", program}});
 }
 
-void tellOpenFailureReason(const char* path)
+void tellOpenFailureReason(const char* path, const char* openedAs)
 {
     if (!console::isTerminal(stderr)) {
         return;
     }
     say(stderr, Message::OpenFailedReason, 0,
-        {{"path", path}, reasonArgument(openFailureReason(path))});
+        {{"path", path}, reasonArgument(openFailureReason(openedAs != nullptr ? openedAs : path))});
 }

@@ -28,7 +28,8 @@ MessageArgument reasonArgument(int error);
 void tellHelp(std::FILE* stream, const char* program);
 
 // After the open failure message: the path and the reason, where a person
-// reads standard error. Pipes and files get only the message's bytes.
-void tellOpenFailureReason(const char* path);
+// reads standard error. Pipes and files get only the message's bytes. The
+// reason is asked of openedAs, the path the image was opened by, when given.
+void tellOpenFailureReason(const char* path, const char* openedAs = nullptr);
 
 #endif

@@ -78,6 +78,25 @@ MessageText english(Message message)
         return text("cannot make the folder {folder}: {reason}; nothing was cut\n");
     case Message::FolderNotEntered:
         return text("cannot open the folder {folder}: {reason}; nothing was cut\n");
+    case Message::FolderHasNoImage:
+        return text("{folder} holds no D88 image (.d88, .d77, .88d): nothing was cut\n");
+    case Message::NotAFile:
+        return text("{image} is a device, not a file: nothing was cut\n");
+    case Message::SameImageAgain:
+        return text("{image} is the same file as an image before it: it is cut once\n");
+    case Message::IsAnotherImage:
+        return text("cannot write {file}: it is another of the images given\n");
+    case Message::FileNotFound:
+        return text("{file} was not cut: it could not be read from disk A\n");
+    case Message::FileNotWritten:
+        return text("{file} was not cut: it could not be written (see above)\n");
+    case Message::OlderFileLeft:
+        return text("{folder} still holds an older {file}, not from this image\n");
+    case Message::SummaryAllCut:
+        return plural("{count} image, cut\n", "{count} images, all cut\n");
+    case Message::SummarySomeNotCut:
+        return plural("{count} image: {cut} cut, {failed} not (or not in full):\n",
+                      "{count} images: {cut} cut, {failed} not (or not in full):\n");
     case Message::PressAKey:
         return text("Press Enter to close this window.\n");
     case Message::ReasonNotFound:

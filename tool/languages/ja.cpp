@@ -76,6 +76,27 @@ MessageText japanese(Message message)
         return text("フォルダー {folder} を作成できません: {reason}。何も取り出していません。\n");
     case Message::FolderNotEntered:
         return text("フォルダー {folder} を開けません: {reason}。何も取り出していません。\n");
+    case Message::FolderHasNoImage:
+        return text("{folder} には D88 イメージ (.d88、.d77、.88d) がありません。"
+                    "何も取り出していません。\n");
+    case Message::NotAFile:
+        return text("{image} はファイルではなくデバイスです。何も取り出していません。\n");
+    case Message::SameImageAgain:
+        return text("{image} は前のイメージと同じファイルです。取り出すのは一度だけです。\n");
+    case Message::IsAnotherImage:
+        return text("{file} を書き込めません: 一緒に渡されたイメージのひとつです\n");
+    case Message::FileNotFound:
+        return text("{file} は取り出していません: ディスク A から読み出せませんでした。\n");
+    case Message::FileNotWritten:
+        return text("{file} は取り出していません: 書き込めませんでした (理由は上のとおりです)。\n");
+    case Message::OlderFileLeft:
+        return text("{folder} の {file} は以前からある古いファイルで、"
+                    "このイメージのものではありません。\n");
+    case Message::SummaryAllCut:
+        return text("{count} 個のイメージをすべて取り出しました。\n");
+    case Message::SummarySomeNotCut:
+        return text("{count} 個のイメージのうち {cut} 個を取り出しました。"
+                    "取り出せなかった (または一部しか取り出せなかった) {failed} 個:\n");
     case Message::PressAKey:
         return text("Enter キーを押すと、このウィンドウを閉じます。\n");
     case Message::ReasonNotFound:
