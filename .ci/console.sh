@@ -283,17 +283,18 @@ all_cut()
 # no dropped image is written over, a file not cut is named, and an older one
 # left in the folder is told.
 awkward_entries=(x.d88 X.d77 x..d88 "x .d88" x "X (2)" "x (3)" "x (4)" CON.d88 nul.D88 aux.d88
-    COM1.d88 CON_files nul_files aux_files COM1_files game.d88 game nomus.d88 nomus shelf)
+    COM1.d88 CON_files nul_files aux_files COM1_files game.d88 game nomus.d88 nomus shelf Older
+    older.d88)
 drop_awkward()
 {
     local f
-    for f in x.d88 X.d77 x..d88 "x .d88" CON.d88 nul.D88 aux.d88 COM1.d88 game.d88 shelf/a.d88 \
+    for f in x.d88 X.d77 x..d88 "x .d88" older.d88 CON.d88 nul.D88 aux.d88 COM1.d88 game.d88 shelf/a.d88 \
         shelf/sub/b.D77 shelf/sub/deep/c.88d; do
         mkdir -p "$(dirname "$drops/$f")"
         cp "$work/sample.d88" "$drops/$f"
     done
     echo notes >"$drops/shelf/notes.txt"
-    mkdir -p "$drops/game" "$drops/nomus"
+    mkdir -p "$drops/game" "$drops/nomus" "$drops/Older"
     cp "$work/sample.d88" "$drops/game/PROG"
     cp "$work/no-mus05.d88" "$drops/nomus.d88"
     echo old >"$drops/nomus/MUS05"
@@ -306,6 +307,11 @@ drop_awkward()
       all_cut 4; window_end 0; } |
         expect "$L-same-stem" 0 "x.d88, X.d77, x..d88 and x .d88 together: a folder of its own each"
     for f in x "X (2)" "x (3)" "x (4)"; do has_cut "$L-same-stem" "$f"; done
+
+    drop "$L-older-case" older.d88
+    { echo "$w\\older.d88"; sample_lines; files_cut "$file_count" "$w\\Older"; window_end 0; } |
+        expect "$L-older-case" 0 "older.d88 beside a folder Older from before: cut into it, named as it is"
+    has_cut "$L-older-case" Older
 
     drop "$L-devices" CON.d88 nul.D88 aux.d88 COM1.d88
     { echo "$w\\CON.d88"; sample_lines; files_cut "$file_count" "$w\\CON_files"; echo

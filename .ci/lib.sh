@@ -115,14 +115,15 @@ install_wanted() {
 # whose scripts run side by side, one at a time (and apt waits for dpkg's
 # lock too).
 apt_install() {
-    local sudo=""
+    local sudo="" lock=/dev/null
     if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
+    [[ -z ${D88CUT_CI_BUILT:-} ]] || lock=$D88CUT_CI_BUILT/apt.lock
     (
-        [[ -z ${D88CUT_CI_BUILT:-} ]] || flock 9
-        $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+        [[ $lock == /dev/null ]] || flock 9
+        $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq 9>&-
         $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-            --no-install-recommends "$@"
-    ) 9>"${D88CUT_CI_BUILT:-/dev/null}/apt.lock"
+            --no-install-recommends "$@" 9>&-
+    ) 9>"$lock"
 }
 
 # --- builds --------------------------------------------------------------------
@@ -155,7 +156,8 @@ building() {
             echo "preset $preset: built earlier in this run"
             exit 0
         fi
-        "$@" || exit
+        # The lock is this subshell's: nothing the build starts keeps it.
+        "$@" 9>&- || exit
         touch "$D88CUT_CI_BUILT/$preset.built"
     ) 9>"$D88CUT_CI_BUILT/$preset.lock"
 }

@@ -61,6 +61,8 @@ struct Chain {
     uint16_t dataSize;      // of each of them
     bool countsTwoThenOnes; // sector counts 2, 1, 1, ... (else 65,535 each)
     bool ownStarts;         // each track of each disk starts at its own record
+    int startsWithin = 0;   // own starts among the first this many records (0: all)
+    int disks = 64;         // the chain's disk and bare headers after it
 };
 
 inline d88test::Bytes chainDisks(const Chain& chain)
@@ -98,7 +100,8 @@ inline d88test::Bytes chainDisks(const Chain& chain)
         if (!chain.ownStarts || chain.countsTwoThenOnes) {
             return offsets[0];
         }
-        const auto spread = static_cast<size_t>(chain.records);
+        const auto spread =
+            static_cast<size_t>(chain.startsWithin > 0 ? chain.startsWithin : chain.records);
         return offsets[static_cast<size_t>(disk * 164 + track) % spread];
     };
     for (int t = 0; t < 164; ++t) {
@@ -108,7 +111,7 @@ inline d88test::Bytes chainDisks(const Chain& chain)
 
     // The other disks are bare headers after it; their entries reach back to
     // the chain through the wrap-around of 32-bit offsets.
-    for (int k = 1; k < 64; ++k) {
+    for (int k = 1; k < chain.disks; ++k) {
         d88test::Disk other;
         other.name = "CHAIN";
         const auto base = static_cast<uint32_t>(image.size());
@@ -158,6 +161,21 @@ inline d88test::Bytes ownStartChain()
 inline d88test::Bytes sparseChain()
 {
     return chainDisks({255, 0xFFFF, false, true});
+}
+
+// 1,500 records of 65,535 data bytes (98 MB), each track starting its own
+// walk among the first 750, so that every walk crosses 750 headers or more
+// that lie 64 KiB apart: one disk, or 64 whose tracks all walk the chain.
+constexpr int LONG_WALK_RECORDS = 1500;
+
+inline d88test::Bytes longWalks()
+{
+    return chainDisks({LONG_WALK_RECORDS, 0xFFFF, false, true, LONG_WALK_RECORDS / 2, 1});
+}
+
+inline d88test::Bytes longWalks64()
+{
+    return chainDisks({LONG_WALK_RECORDS, 0xFFFF, false, true, LONG_WALK_RECORDS / 2, 64});
 }
 
 } // namespace d88bench

@@ -13,6 +13,9 @@
 //                                 its own start
 //   mkimage64 --million IMAGE     a dense chain of a million records, beyond
 //                                 which no walk reaches
+//   mkimage64 --long-walks IMAGE  one disk on a chain of 1,500 records 64 KiB
+//                                 apart, every track walking 750 or more
+//   mkimage64 --long-walks-64 IMAGE  the same chain walked by 64 disks
 #include "bench_images.h"
 
 #include <cstdio>
@@ -27,9 +30,10 @@ struct Kind {
 };
 
 const Kind KINDS[] = {
-    {"--ba", d88bench::diskBThenA},      {"--hostile", d88bench::hostileDisks},
-    {"--dense", d88bench::denseChain},   {"--own-starts", d88bench::ownStartChain},
-    {"--sparse", d88bench::sparseChain}, {"--million", d88bench::millionChain},
+    {"--ba", d88bench::diskBThenA},        {"--hostile", d88bench::hostileDisks},
+    {"--dense", d88bench::denseChain},     {"--own-starts", d88bench::ownStartChain},
+    {"--sparse", d88bench::sparseChain},   {"--million", d88bench::millionChain},
+    {"--long-walks", d88bench::longWalks}, {"--long-walks-64", d88bench::longWalks64},
 };
 
 } // namespace
@@ -46,7 +50,7 @@ int main(int argc, char* argv[])
     }
     if (argc != 2 && kind == nullptr) {
         std::fprintf(stderr, "usage: mkimage64 [--ba | --hostile | --dense | --own-starts | "
-                             "--sparse | --million] IMAGE\n");
+                             "--sparse | --million | --long-walks | --long-walks-64] IMAGE\n");
         return 2;
     }
     try {

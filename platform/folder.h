@@ -36,6 +36,11 @@ bool inspectEntry(const char* path, EntryKind* kind, FileIdentity* identity, int
 using FolderEntryCallback = void (*)(void* context, const char* name, bool isFolder);
 bool listFolder(const char* path, FolderEntryCallback each, void* context, int* error);
 
+// The last name of the exact path as the file system keeps it, into out:
+// on Windows the letter case it was made with ("Game" for a path that says
+// "game"). False when it cannot be told.
+bool storedName(const char* path, char* out, size_t capacity);
+
 // Makes the folder unless one of that name is there: true when the folder
 // exists now, with *made telling whether this call made it. A file of that
 // name gives EEXIST.

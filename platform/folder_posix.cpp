@@ -39,6 +39,18 @@ bool absolutePath(const char* path, char* out, size_t capacity, int* error)
     return true;
 }
 
+bool storedName(const char* path, char* out, size_t capacity)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    const size_t length = std::strlen(name);
+    if (length == 0 || length + 1 > capacity) {
+        return false;
+    }
+    std::memcpy(out, name, length + 1);
+    return true;
+}
+
 bool makeFolder(const char* path, bool* made, int* error)
 {
     *made = false;

@@ -198,6 +198,22 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
     return true;
 }
 
+bool storedName(const char* path, char* out, size_t capacity)
+{
+    const wchar_t* wide = wideName(path);
+    if (wide == nullptr) {
+        return false;
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        ::FindFirstFileExW(wide, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::FindClose(search);
+    return wideToUtf8(reinterpret_cast<const uint16_t*>(found.cFileName), out, capacity) >= 0;
+}
+
 bool makeFolder(const char* path, bool* made, int* error)
 {
     *made = false;

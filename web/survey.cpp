@@ -8,12 +8,36 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 // The worker's Module.onFact, given the note as JSON (web/facts.js).
 extern "C" void d88cut_tell_fact(const char* json, int length);
 
 namespace {
+
+// The text of one note: a whole record is some 8 KB at most (64 disks).
+class Json {
+public:
+    void add(const char* text)
+    {
+        while (*text != '\0') {
+            add(*text++);
+        }
+    }
+    void add(char c)
+    {
+        if (length + 1 < sizeof buffer) {
+            buffer[length++] = c;
+        }
+    }
+    void clear() { length = 0; }
+    char back() const { return length > 0 ? buffer[length - 1] : '\0'; }
+    const char* text() const { return buffer; }
+    size_t size() const { return length; }
+
+private:
+    char buffer[16384] = {};
+    size_t length = 0;
+};
 
 const char* factName(Fact fact)
 {
@@ -93,61 +117,63 @@ const char* causeName(NothingCutCause cause)
 
 // A JSON string of ASCII text (the tool's file names, the C library's
 // reasons); any other byte is given as its code.
-void addString(std::string& json, const char* text)
+void addString(Json& json, const char* text)
 {
-    json += '"';
+    json.add('"');
     for (const char* at = text; *at != '\0'; ++at) {
         const auto c = static_cast<unsigned char>(*at);
         if (c == '"' || c == '\\') {
-            json += '\\';
-            json += static_cast<char>(c);
+            json.add('\\');
+            json.add(static_cast<char>(c));
         } else if (c >= 0x20 && c < 0x7f) {
-            json += static_cast<char>(c);
+            json.add(static_cast<char>(c));
         } else {
             char escaped[8];
             (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            json += escaped;
+            json.add(escaped);
         }
     }
-    json += '"';
+    json.add('"');
 }
 
 // The name of the next member of the object being written.
-void field(std::string& json, const char* name)
+void field(Json& json, const char* name)
 {
     if (json.back() != '{') {
-        json += ',';
+        json.add(',');
     }
     addString(json, name);
-    json += ':';
+    json.add(':');
 }
 
-void addNumber(std::string& json, long long value)
+void addNumber(Json& json, long long value)
 {
-    json += std::to_string(value);
+    char digits[24];
+    (void)std::snprintf(digits, sizeof digits, "%lld", value);
+    json.add(digits);
 }
 
-void addBool(std::string& json, bool value)
+void addBool(Json& json, bool value)
 {
-    json += value ? "true" : "false";
+    json.add(value ? "true" : "false");
 }
 
 // Bytes as stored (a disk's name, in whatever encoding it was written in).
-void addBytes(std::string& json, const char* bytes, size_t capacity)
+void addBytes(Json& json, const char* bytes, size_t capacity)
 {
-    json += '[';
+    json.add('[');
     for (size_t i = 0; i < capacity && bytes[i] != '\0'; ++i) {
         if (i > 0) {
-            json += ',';
+            json.add(',');
         }
         addNumber(json, static_cast<unsigned char>(bytes[i]));
     }
-    json += ']';
+    json.add(']');
 }
 
-void addDisk(std::string& json, const DiskFact& disk, int32_t index)
+void addDisk(Json& json, const DiskFact& disk, int32_t index)
 {
-    json += '{';
+    json.add('{');
     field(json, "index");
     addNumber(json, index);
     field(json, "readable");
@@ -158,12 +184,12 @@ void addDisk(std::string& json, const DiskFact& disk, int32_t index)
     addNumber(json, disk.recognised ? disk.letter : -1);
     field(json, "name");
     addBytes(json, disk.name, sizeof disk.name);
-    json += '}';
+    json.add('}');
 }
 
-void addFile(std::string& json, const FileFact& file)
+void addFile(Json& json, const FileFact& file)
 {
-    json += '{';
+    json.add('{');
     field(json, "name");
     addString(json, file.name);
     field(json, "state");
@@ -176,12 +202,12 @@ void addFile(std::string& json, const FileFact& file)
         field(json, "reason");
         addString(json, std::strerror(file.error));
     }
-    json += '}';
+    json.add('}');
 }
 
-void addRecord(std::string& json, const ImageRecord& record)
+void addRecord(Json& json, const ImageRecord& record)
 {
-    json += '{';
+    json.add('{');
     field(json, "opened");
     addBool(json, record.opened);
     field(json, "diskCount");
@@ -193,22 +219,22 @@ void addRecord(std::string& json, const ImageRecord& record)
         addString(json, std::strerror(record.readError));
     }
     field(json, "disks");
-    json += '[';
+    json.add('[');
     for (int32_t i = 0; i < record.disksSeen; ++i) {
-        json += i > 0 ? "," : "";
+        json.add(i > 0 ? "," : "");
         addDisk(json, record.disks[i], i);
     }
-    json += ']';
+    json.add(']');
     field(json, "files");
-    json += '[';
+    json.add('[');
     for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
-        json += i > 0 ? "," : "";
+        json.add(i > 0 ? "," : "");
         addFile(json, record.files[i]);
     }
-    json += ']';
+    json.add(']');
     field(json, "cause");
     addString(json, causeName(nothingCutCause(record)));
-    json += '}';
+    json.add('}');
 }
 
 // Each note with what it is about; the first and the last with the whole
@@ -217,7 +243,9 @@ void tellFact(const ImageRecord& record, const FactNote& note)
 {
     // The line this note follows is handed on before the note.
     (void)std::fflush(stdout);
-    std::string json = "{";
+    static Json json;
+    json.clear();
+    json.add('{');
     field(json, "fact");
     addString(json, factName(note.fact));
     field(json, "line");
@@ -254,8 +282,8 @@ void tellFact(const ImageRecord& record, const FactNote& note)
         }
         break;
     }
-    json += '}';
-    d88cut_tell_fact(json.c_str(), static_cast<int>(json.size()));
+    json.add('}');
+    d88cut_tell_fact(json.text(), static_cast<int>(json.size()));
 }
 
 } // namespace

@@ -12,7 +12,13 @@
 // - screenshots of a collection, in English and Japanese, light and dark,
 //   written to docs/ (with --screenshots).
 //
-//   node web/tests/measure.mjs [--screenshots | --screenshots-only]
+// - the long walks (mkimage64 --long-walks, one disk and 64), whose every
+//   track walks 750 headers or more 64 KiB apart: the page's time as a
+//   ratio to the command line's plus the page's start-up (with --walks,
+//   only these, one run each, and how far the progress had come when a run
+//   is given up after the driver's wait).
+//
+//   node web/tests/measure.mjs [--walks | --screenshots | --screenshots-only]
 //   (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync } from 'node:fs';
@@ -186,6 +192,9 @@ const twenty = imageFiles(imageCases().slice(0, 9).concat(Array.from({ length: 1
     (_, i) => ({ name: `copy ${i}.d88`, bytes: sampleImage() }))).slice(0, 20));
 const sparse = imageFiles([{ name: 'sparse.d88', bytes: benchImage('--sparse') }]);
 const ownStarts = imageFiles([{ name: 'own-starts.d88', bytes: benchImage('--own-starts') }]);
+const longWalks = imageFiles([{ name: 'long walks.d88', bytes: benchImage('--long-walks') }]);
+const longWalks64 = imageFiles([{ name: 'long walks 64.d88',
+    bytes: benchImage('--long-walks-64') }]);
 // The B+A image, then zeros to 1.5 GB: sparse, so it costs no disk.
 const large = imageFiles([{ name: 'large.d88', bytes: benchImage('--ba') }]);
 truncateSync(large.paths[0], 1536 * 1024 * 1024);
@@ -197,6 +206,8 @@ async function figures() {
         'one image': nativeTime(sample.paths),
         'twenty images': nativeTime(twenty.paths),
         'sparse chain': nativeTime(sparse.paths),
+        'long walks': nativeTime(longWalks.paths),
+        'long walks, 64 disks': nativeTime(longWalks64.paths),
         '1.5 GB file': nativeTime(large.paths),
     };
     console.log(`the command line, ${RUNS} runs, median: ${Object.entries(reference)
@@ -238,14 +249,17 @@ async function engineTimes(engine, browser, reference) {
         }
         console.log(`  start-up (an empty file)  ${ms(median(startup))}`);
         for (const [name, files] of [['one image', sample], ['twenty images', twenty],
-            ['sparse chain', sparse]]) {
+            ['sparse chain', sparse], ['long walks', longWalks],
+            ['long walks, 64 disks', longWalks64]]) {
             const runs = [];
             for (let run = 0; run < RUNS; ++run) {
                 runs.push(await timeToResults(browser, url, files.paths));
             }
-            console.log(`  ${name.padEnd(24)} ${ms(median(runs.map((r) => r.time)))} `
+            const time = median(runs.map((r) => r.time));
+            console.log(`  ${name.padEnd(24)} ${ms(time)} `
                 + `(${ms(Math.max(...runs.map((r) => r.stall)))}); `
-                + `command line ${ms(reference[name])}`);
+                + `command line ${ms(reference[name])}; `
+                + `${ratio(time, reference[name], median(startup))}`);
         }
     }
     const during = await hostileRun(browser, server.url, ownStarts.paths[0]);
@@ -255,8 +269,69 @@ async function engineTimes(engine, browser, reference) {
         + `${during.cancel === null ? 'not tried' : ms(during.cancel)}`);
 }
 
+// The page's time against the command line's plus the page's own start.
+const ratio = (time, native, startup) =>
+    `${(time / (native + startup)).toFixed(2)}x the command line plus start-up`;
+
+// The long walks alone, one run each: the figures before and after a change
+// to how the worker reads, where a run may take minutes.
+async function walkFigures() {
+    const reference = { 'long walks': nativeTime(longWalks.paths),
+        'long walks, 64 disks': nativeTime(longWalks64.paths) };
+    console.log(`the command line, ${RUNS} runs, median: ${Object.entries(reference)
+        .map(([name, time]) => `${name} ${ms(time)}`).join(', ')}`);
+    for (const engine of engines) {
+        const browser = await launchBrowser(engine);
+        try {
+            for (const [place, url] of Object.entries(places)) {
+                const startup = [];
+                for (let run = 0; run < 3; ++run) {
+                    startup.push((await timeToResults(browser, url, empty.paths)).time);
+                }
+                console.log(`${engine}, ${place}: start-up ${ms(median(startup))}`);
+                for (const [name, files] of [['long walks', longWalks],
+                    ['long walks, 64 disks', longWalks64]]) {
+                    const run = await walkRun(browser, url, files.paths);
+                    console.log(`  ${name.padEnd(22)} ${run.time === null
+                        ? `not done after ${ms(run.waited)}: "${run.outcome}"`
+                        : `${ms(run.time)} (${ratio(run.time, reference[name],
+                            median(startup))})`}; command line ${ms(reference[name])}`);
+                }
+            }
+        } catch (error) {
+            console.log(`${engine}: not measured further: ${error.message}`);
+        } finally {
+            await browser.close().catch(() => {});
+        }
+    }
+}
+
+// One run, given up after the driver's longest wait, with what its line
+// said then.
+async function walkRun(browser, url, paths) {
+    const page = await browser.newPage();
+    const start = performance.now();
+    try {
+        await page.goto(url);
+        await page.evaluate(recordTimes);
+        await page.setFiles('#images', paths);
+        try {
+            await page.waitFor(done);
+        } catch {
+            return { time: null, waited: performance.now() - start,
+                outcome: await page.evaluate(() =>
+                    document.querySelector('#results .outcome')?.textContent) };
+        }
+        return { time: await page.evaluate(() => window.doneAt - window.chosenAt) };
+    } finally {
+        await page.close().catch(() => {});
+    }
+}
+
 try {
-    if (!process.argv.includes('--screenshots-only')) {
+    if (process.argv.includes('--walks')) {
+        await walkFigures();
+    } else if (!process.argv.includes('--screenshots-only')) {
         await figures();
     }
     if (process.argv.some((arg) => arg.startsWith('--screenshots'))) {
@@ -264,7 +339,8 @@ try {
     }
 } finally {
     await server.close();
-    for (const files of [sample, empty, twenty, sparse, ownStarts, large]) {
+    for (const files of [sample, empty, twenty, sparse, ownStarts, longWalks, longWalks64,
+        large]) {
         files.remove();
     }
 }

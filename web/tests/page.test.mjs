@@ -17,8 +17,8 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
-import { engines, imageCases, imageFiles, launchBrowser, pageFile, runNative, serveSite,
-    shiftJis } from './harness.mjs';
+import { benchImage, engines, imageCases, imageFiles, launchBrowser, pageFile, runNative,
+    serveSite, shiftJis } from './harness.mjs';
 
 // Only against a hang; nothing here is timed.
 const LONG = { timeout: 300_000 };
@@ -1296,6 +1296,29 @@ for (const engine of engines) {
             assert.equal(seen.lang, 'ja');
             await page.close();
         });
+
+        test('a walk along far-apart records gives what the command line gives', LONG,
+            async () => {
+                // Every track walks 750 or more headers 64 KiB apart: the reads that
+                // the worker serves from small pieces and reads ahead of.
+                const bytes = benchImage('--long-walks');
+                const walks = imageFiles([{ name: 'long walks.d88', bytes }]);
+                const native = runNative('long walks.d88', bytes);
+                const page = await openPage(browser, pathToFileURL(pageFile).href,
+                    { lang: 'ja' });
+                try {
+                    await page.setFiles('#images', walks.paths);
+                    await finishedResults(page, 1);
+                    await checkResult(page, 0, { name: 'long walks.d88', zip: 'long walks.zip',
+                        found: 'A' }, native, 'ja');
+                    assert.equal(await page.evaluate(() => window.sliced),
+                        engine === 'webkit' ? 1 : 0, 'the page read the slices where it must');
+                    assert.deepEqual(page.problems, []);
+                } finally {
+                    walks.remove();
+                    await page.close();
+                }
+            });
 
         // As a file manager drops them: a folder with a subfolder, and a loose
         // file beside it. Chromium's entries fail from file:// (EncodingError);
