@@ -39,7 +39,7 @@ installed=no
 cleanup() {
     if [ "$installed" = yes ]; then
         echo "removing the package"
-        $sudo dpkg -r d88cut >/dev/null || echo "WARNING: dpkg -r d88cut failed" >&2
+        dpkg_locked $sudo dpkg -r d88cut >/dev/null || echo "WARNING: dpkg -r d88cut failed" >&2
     fi
     rm -rf "$tmp"
 }
@@ -182,7 +182,7 @@ fi
 
 section "Install"
 # Slim images tell dpkg to drop manual pages and documents; keep ours.
-$sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
+dpkg_locked $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
     --path-include='/usr/share/man/ja/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
 installed=yes
@@ -299,7 +299,7 @@ else
 fi
 
 section "Remove"
-$sudo dpkg -r d88cut >/dev/null
+dpkg_locked $sudo dpkg -r d88cut >/dev/null
 installed=no
 if [ ! -e /usr/bin/d88cut ] && [ ! -e "$page" ]; then
     pass remove "dpkg -r d88cut removed the package"
