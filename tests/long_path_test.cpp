@@ -2,6 +2,7 @@
 // full path. Plain code, run on every system; in the Windows build of the
 // tests, run under Wine, the Windows side that makes a path full too.
 #include "long_path.h"
+#include "path_limits.h"
 #ifdef _WIN32
 #include "system_windows.h"
 #endif
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,13 +69,36 @@ TEST(LongPath, FormIsDecidedOnTheFullPath)
 {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.what);
-        Units out(32768, 0xFFFF);
+        Units out(COMMAND_LINE_UNITS, 0xFFFF);
         const Units typed = units(c.typed);
         const Units full = units(c.full);
         EXPECT_EQ(longPathForm(typed.data(), full.data(), out.data(), out.size()),
                   static_cast<int64_t>(c.opened.size()));
         EXPECT_TRUE(text(out) == c.opened);
     }
+}
+
+TEST(LongPath, ExactFormTakesEveryNameAsItStands)
+{
+    // Short or long, a full path is given behind \\?\, so that CON.d88 is
+    // a file and "game." keeps its dot; a path that is already exact stays.
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"C:\\Games\\CON.d88", u"\\\\?\\C:\\Games\\CON.d88"},
+        {u"C:\\Games\\game.", u"\\\\?\\C:\\Games\\game."},
+        {u"\\\\nas\\games\\nul.D88", u"\\\\?\\UNC\\nas\\games\\nul.D88"},
+        {u"\\\\?\\C:\\x", u"\\\\?\\C:\\x"},
+        {u"\\\\.\\COM1", u"\\\\.\\COM1"},
+        {u"C:\\" + DEEP, u"\\\\?\\C:\\" + DEEP},
+    };
+    for (const auto& c : cases) {
+        Units out(COMMAND_LINE_UNITS, 0xFFFF);
+        const Units full = units(c.first);
+        EXPECT_EQ(exactPathForm(full.data(), out.data(), out.size()),
+                  static_cast<int64_t>(c.second.size()));
+        EXPECT_TRUE(text(out) == c.second);
+    }
+    Units small(17, 0xFFFF); // \\?\C:\Games\CON.d88 needs 20 units and a NUL
+    EXPECT_EQ(exactPathForm(units(u"C:\\Games\\CON.d88").data(), small.data(), small.size()), -1);
 }
 
 TEST(LongPath, FormThatDoesNotFitIsRefused)

@@ -281,9 +281,7 @@ bool chooseFolder(Drop& drop, const Item& item, std::string& shown, std::string&
         EntryKind kind = EntryKind::Other;
         if (!inspectEntry(folderExact, &kind, &identity, &error)) {
             say(stdout, Message::FolderNotEntered, 0, {{"folder", folder}, reasonArgument(error)});
-            if (made) {
-                (void)removeEmptyFolder(folderExact);
-            }
+            exact = folderExact; // made, perhaps, and to be removed
             return false;
         }
         if (!contains(drop.folders, identity)) {
@@ -344,28 +342,30 @@ bool dropItem(Drop& drop, const Item& item, bool& cut)
     std::string folderExact;
     bool made = false;
     FileIdentity folderIdentity;
-    if (!chooseFolder(drop, item, folder, folderExact, made, folderIdentity)) {
-        return false;
+    const bool chosen = chooseFolder(drop, item, folder, folderExact, made, folderIdentity);
+    CutOutcome outcome;
+    if (chosen) {
+        // The run reports the disks as it goes, as on the command line.
+        place.folder = folderExact.c_str();
+        place.kept = drop.images.data();
+        place.keptCount = drop.images.size();
+        outcome = cutImage(item.shown.c_str(), place);
+        (void)std::fflush(stdout);
+        if (outcome.filesWritten == 0 && outcome.filesFailed == 0) {
+            tellNothingCut(NothingCutCause::DiskA, survey, item.shown.c_str());
+        } else {
+            tellCut(outcome, folder.c_str());
+        }
     }
-    // The run reports the disks as it goes, as on the command line.
-    place.folder = folderExact.c_str();
-    place.kept = drop.images.data();
-    place.keptCount = drop.images.size();
-    const CutOutcome outcome = cutImage(item.shown.c_str(), place);
-    (void)std::fflush(stdout);
-    if (outcome.filesWritten == 0 && outcome.filesFailed == 0) {
-        tellNothingCut(NothingCutCause::DiskA, survey, item.shown.c_str());
-    } else {
-        tellCut(outcome, folder.c_str());
-    }
+    // A folder made for this image that got nothing goes again.
     if (outcome.filesWritten == 0 && made) {
         (void)removeEmptyFolder(folderExact.c_str());
-    } else {
+    } else if (chosen) {
         tellFilesNotCut(outcome, folder, folderExact);
         drop.folders.push_back(folderIdentity);
     }
     cut = outcome.filesWritten == CUT_FILE_COUNT && !outcome.failed;
-    return !outcome.failed;
+    return chosen && !outcome.failed;
 }
 
 // After many images: how many, how many were cut, and which were not.
