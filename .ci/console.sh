@@ -181,10 +181,12 @@ files_cut()
 {
     [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
 }
+# The cutting lines as the window shows them, in its language.
+cutting_lines() { "$mksample" --message cutting $L; }
 sample_lines()
 {
     "$mksample" --message recognised A | as_text
-    "$mksample" --message cutting
+    cutting_lines
     "$mksample" --message recognised B | as_text
 }
 cannot_open()
@@ -321,10 +323,10 @@ drop_awkward()
     for f in CON_files nul_files aux_files COM1_files; do has_cut "$L-devices" "$f"; done
 
     drop "$L-inner-image" game.d88 game/PROG
-    { echo "$w\\game.d88"; "$mksample" --message recognised A | as_text; echo "cutting ... PROG"
+    { echo "$w\\game.d88"; "$mksample" --message recognised A | as_text; cutting_lines | grep PROG
       if [ $L = en ]; then echo "cannot write PROG: it is another of the images given"
       else echo "PROG を書き込めません: 一緒に渡されたイメージのひとつです"; fi
-      "$mksample" --message cutting | grep -v PROG; "$mksample" --message recognised B | as_text
+      cutting_lines | grep -v PROG; "$mksample" --message recognised B | as_text
       if [ $L = en ]; then
           echo "12 files cut into $w\\game; 1 could not be written (see above)"
           echo "PROG was not cut: it could not be written (see above)"
@@ -348,7 +350,7 @@ drop_awkward()
 
     drop "$L-older" nomus.d88
     { echo "$w\\nomus.d88"; "$mksample" --message recognised A | as_text
-      "$mksample" --message cutting | grep -v MUS05
+      cutting_lines | grep -v MUS05
       "$mksample" --message recognised B | as_text
       if [ $L = en ]; then
           echo "12 files cut into $w\\nomus"

@@ -126,6 +126,18 @@ apt_install() {
     ) 9>"$lock"
 }
 
+# dpkg_locked COMMAND...: runs COMMAND (dpkg -i, dpkg -r) while no install
+# of the scripts of this run runs beside it: dpkg fails at once on its lock,
+# where apt waits.
+dpkg_locked() {
+    local lock=/dev/null
+    [[ -z ${D88CUT_CI_BUILT:-} ]] || lock=$D88CUT_CI_BUILT/apt.lock
+    (
+        [[ $lock == /dev/null ]] || flock 9
+        "$@" 9>&-
+    ) 9>"$lock"
+}
+
 # --- builds --------------------------------------------------------------------
 # build_once PRESET: configures PRESET and builds its build preset of the same
 # name, once per CI run: .ci/run names a folder in D88CUT_CI_BUILT where each

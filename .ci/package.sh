@@ -39,7 +39,7 @@ installed=no
 cleanup() {
     if [ "$installed" = yes ]; then
         echo "removing the package"
-        $sudo dpkg -r d88cut >/dev/null || echo "WARNING: dpkg -r d88cut failed" >&2
+        dpkg_locked $sudo dpkg -r d88cut >/dev/null || echo "WARNING: dpkg -r d88cut failed" >&2
     fi
     rm -rf "$tmp"
 }
@@ -160,9 +160,29 @@ else
     pass changelog "changelog.gz: $version by $(dpkg-deb -f "$deb" Maintainer), compressed without a name or time"
 fi
 
+# cpack without dpkg-shlibdeps (a file there that cannot run, in a mount
+# namespace of its own) must fail, naming it, rather than make a .deb that
+# names no dependency.
+if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare --user --map-root-user --mount); fi
+if ! "${namespace[@]}" true 2>/dev/null; then
+    skip deb-without-shlibdeps "no mount namespace here (${namespace[*]} fails), in which to take dpkg-shlibdeps away"
+else
+    mkdir "$tmp/no-shlibdeps"
+    status=0
+    (cd "$build" && "${namespace[@]}" bash -c 'mount --bind /dev/null "$(command -v dpkg-shlibdeps)" &&
+        cpack -G DEB -B "$1"' no-shlibdeps "$tmp/no-shlibdeps") >"$tmp/no-shlibdeps.log" 2>&1 || status=$?
+    if [ "$status" != 0 ] && grep -q 'dpkg-shlibdeps is missing' "$tmp/no-shlibdeps.log" &&
+        [ -z "$(find "$tmp/no-shlibdeps" -name '*.deb')" ]; then
+        pass deb-without-shlibdeps "cpack -G DEB stops without dpkg-shlibdeps, saying so, and makes no .deb"
+    else
+        cat "$tmp/no-shlibdeps.log"
+        fail deb-without-shlibdeps "cpack -G DEB without dpkg-shlibdeps: status $status, or no reason given, or a .deb made"
+    fi
+fi
+
 section "Install"
 # Slim images tell dpkg to drop manual pages and documents; keep ours.
-$sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
+dpkg_locked $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
     --path-include='/usr/share/man/ja/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
 installed=yes
@@ -279,7 +299,7 @@ else
 fi
 
 section "Remove"
-$sudo dpkg -r d88cut >/dev/null
+dpkg_locked $sudo dpkg -r d88cut >/dev/null
 installed=no
 if [ ! -e /usr/bin/d88cut ] && [ ! -e "$page" ]; then
     pass remove "dpkg -r d88cut removed the package"

@@ -18,7 +18,7 @@ tidy_dirs=(image platform tool tests fuzz web/survey.cpp)
 cppcheck_dirs=(image platform tool tests fuzz web/survey.cpp)
 format_dirs=(image platform tool tests fuzz bench web/survey.cpp)
 # Built only for Windows: checked for MinGW's target, with its C++ library.
-windows_only='(_windows|explorer_stand_in)\.cpp$'
+windows_only='(_windows|explorer_stand_in|hold_file)\.cpp$'
 # Built only by Emscripten: checked with the flags of its build.
 web_only='^web/'
 

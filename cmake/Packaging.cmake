@@ -153,6 +153,8 @@ if(CPACK_GENERATOR STREQUAL \"DEB\")
     if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
         message(FATAL_ERROR \"dpkg is missing: the .deb's architecture is unknown\")
     endif()
+    # A file that cannot be run is no tool.
+    cmake_policy(SET CMP0109 NEW)
     find_program(SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
     if(NOT SHLIBDEPS_EXECUTABLE)
         message(FATAL_ERROR \"dpkg-shlibdeps is missing (apt-get install dpkg-dev): the .deb would name no dependency\")

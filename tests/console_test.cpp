@@ -244,9 +244,13 @@ TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
     // The lines of a run: an output that cannot be written, in Japanese.
     ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
     const PtyRun cut = runOnPty(work.path(), "ja_JP.UTF-8", image(buildImage({productDisk('A', 74)})));
-    EXPECT_EQ(cut.terminal, "Disk A" + RECOGNISED_UTF8 + "\r\ncutting ... PROG\r\n" +
+    std::string cuttingJa;
+    for (const std::string& name : namesWithout("PROG")) {
+        cuttingJa += "取り出し中 ... " + name + "\r\n";
+    }
+    EXPECT_EQ(cut.terminal, "Disk A" + RECOGNISED_UTF8 + "\r\n取り出し中 ... PROG\r\n" +
                                 "PROG を書き込めません: ファイルではなくフォルダーです\r\n" +
-                                onTerminal(cuttingLines(namesWithout("PROG"))));
+                                cuttingJa);
     EXPECT_EQ(cut.status, 1);
 
     const PtyRun help = runOnPty(work.path(), "ja_JP.UTF-8", "--help");

@@ -9,6 +9,7 @@
 //   mksample --message open-failed  the open failure message, as the tool writes it
 //   mksample --message recognised L the recognition line of a disk lettered L
 //   mksample --message cutting      the "cutting ... NAME" lines of disk A, in order
+//   mksample --message cutting LANG the same lines as a terminal shows them in LANG (en, ja)
 //   mksample --message prompt LANG  the drop window's last line in the language LANG (en, ja)
 //
 // The sample is synthetic: disk A carries tracks 0 to 79 with labelled
@@ -75,6 +76,18 @@ int message(int argc, char* argv[])
     }
     if (argc == 3 && which == "cutting") {
         return put(cuttingLines());
+    }
+    if (argc == 4 && which == "cutting") {
+        // As a terminal shows them in the language LANG.
+        std::string lines;
+        for (const std::string& name : outputNames()) {
+            char line[256];
+            const MessageArgument file = {"file", name.c_str()};
+            (void)formatMessage(line, sizeof line, messageText(languageOf(argv[3]), Message::Cutting),
+                                &file, 1);
+            lines += line;
+        }
+        return put(lines);
     }
     if (argc == 4 && which == "prompt") {
         return put(messageText(languageOf(argv[3]), Message::PressAKey));

@@ -18,6 +18,7 @@ enum class Message {
     Help,               // {program}: the help on POSIX
     HelpWindows,        // the help on Windows
     Usage,              // {program}: not exactly one argument
+    Cutting,            // {file}: before each file is written
     OpenFailedReason,   // {path} {reason}: after the open failure message
     CannotRead,         // {path} {reason}: a read of the image failed
     CannotWrite,        // {file} {reason}

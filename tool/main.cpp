@@ -156,7 +156,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         noteFileDone(index, FileState::Unreadable, 0);
         return false;
     }
-    std::printf("cutting ... %s\n", fileName);
+    report(stdout, Message::Cutting, {{"file", fileName}}, "cutting ... %s\n", fileName);
     noteStandardOutputError();
     noteFact(record, Fact::Cutting, Stream::Output, index);
     ++filesStarted;

@@ -36,6 +36,8 @@ MessageText english(Message message)
                     "it, named after it: C:\\Games\\game.d88 into C:\\Games\\game.\n");
     case Message::Usage:
         return text("Usage: {program} [d88file]\n");
+    case Message::Cutting:
+        return text("cutting ... {file}\n");
     case Message::OpenFailedReason:
         return text("cannot open {path}: {reason}\n");
     case Message::CannotRead:

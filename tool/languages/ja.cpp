@@ -32,6 +32,8 @@ MessageText japanese(Message message)
                     "(C:\\Games\\game.d88 なら C:\\Games\\game)。\n");
     case Message::Usage:
         return text("使い方: {program} イメージ\n");
+    case Message::Cutting:
+        return text("取り出し中 ... {file}\n");
     case Message::OpenFailedReason:
         // The message before it has said that the file cannot be opened.
         return text("{path}: {reason}\n");
