@@ -73,7 +73,8 @@ function t(key, params = {}) {
 
 // A disk's letter as a person can read it: a byte that shows nothing (a
 // control, a space) by its code.
-const letterText = (letter) => (/^[\u0021-\u007e\u00a1-\uffff]$/u.test(letter) ? letter
+const letterText = (letter) => (letter.length !== 1
+    || /^[\u0021-\u007e\u00a1-\uffff]$/u.test(letter) ? letter
     : `0x${letter.codePointAt(0).toString(16).toUpperCase().padStart(2, '0')}`);
 
 const listOf = (items, type = 'conjunction') => new Intl.ListFormat(language,
@@ -201,7 +202,12 @@ const resultsHeading = document.getElementById('results-heading');
 // whole run. The page learns from them alone, never from the lines.
 
 // A disk's letter byte as the tool writes it, in its Shift_JIS.
-const letterOf = (byte) => shiftJis.decode(Uint8Array.of(byte));
+// A byte that is no character alone (a Shift_JIS lead byte) is given by its
+// code.
+const letterOf = (byte) => {
+    const text = shiftJis.decode(Uint8Array.of(byte));
+    return text === '\ufffd' ? `0x${byte.toString(16).toUpperCase().padStart(2, '0')}` : text;
+};
 
 // The disks looked at so far, or all of them once the run is over.
 const disksOf = (job) => job.record?.disks ?? job.progress.disks;

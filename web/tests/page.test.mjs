@@ -952,20 +952,31 @@ for (const engine of engines) {
         test('a letter byte that shows nothing is shown by its code', LONG, async () => {
             const page = await openPage(browser, server.url);
             const signature = Buffer.from(':borquinPC-88SR', 'latin1');
-            const bytes = Buffer.from(sample.bytes);
-            const first = bytes.indexOf(signature);
-            bytes[first - 1] = 0x0a;
-            bytes[bytes.indexOf(signature, first + 1) - 1] = 0x0d;
-            const letters = imageFiles([{ name: 'letters.d88', bytes }]);
+            // The letters of disks A and B replaced: a line feed and a carriage
+            // return, then a Shift_JIS lead byte and a byte no character.
+            const lettered = (a, b) => {
+                const bytes = Buffer.from(sample.bytes);
+                const first = bytes.indexOf(signature);
+                bytes[first - 1] = a;
+                bytes[bytes.indexOf(signature, first + 1) - 1] = b;
+                return bytes;
+            };
+            const images = [{ name: 'letters.d88', bytes: lettered(0x0a, 0x0d) },
+                { name: 'bytes.d88', bytes: lettered(0x81, 0xff) }];
+            const letters = imageFiles(images);
             await page.setFiles('#images', letters.paths);
-            await finishedResults(page, 1);
-            const seen = await readResult(page, 0);
-            assert.equal(seen.log, shiftJis.decode(runNative('letters.d88', bytes).combined));
-            assert.equal(seen.found, 'disks 0x0A and 0x0D of the set');
-            assert.equal(seen.sentence, 'Nothing cut: The image holds disks 0x0A and 0x0D of the '
-                + 'set, and the files are on disk A. Add the image that holds disk A.');
+            await finishedResults(page, 2);
+            for (const [i, shown] of [['0x0A', '0x0D'], ['0x81', '0xFF']].entries()) {
+                const seen = await readResult(page, i);
+                assert.equal(seen.log, shiftJis.decode(runNative(images[i].name, images[i].bytes)
+                    .combined));
+                assert.equal(seen.found, `disks ${shown[0]} and ${shown[1]} of the set`);
+                assert.equal(seen.sentence, `Nothing cut: The image holds disks ${shown[0]} and `
+                    + `${shown[1]} of the set, and the files are on disk A. Add the image that `
+                    + 'holds disk A.');
+            }
             assert.equal(await page.evaluate(() => window.announced.at(-1)),
-                '1 image: 1 without disk A');
+                '2 images: 2 without disk A');
             letters.remove();
             await page.close();
         });
