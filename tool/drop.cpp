@@ -261,8 +261,8 @@ void tellFilesNotCut(const CutOutcome& outcome, const std::string& shown, const 
 // folder this drop has cut into already, as the system tells folders apart
 // (by identity: letter case and trailing dots are the file system's own).
 // False, with the reason told, when none can be made.
-bool chooseFolder(Drop& drop, const Item& item, std::string& shown, std::string& exact, bool& made,
-                  FileIdentity& identity)
+bool chooseFolder(const Drop& drop, const Item& item, std::string& shown, std::string& exact,
+                  bool& made, FileIdentity& identity)
 {
     static char folder[PATH_BYTES];
     static char folderExact[PATH_BYTES];
@@ -291,7 +291,8 @@ bool chooseFolder(Drop& drop, const Item& item, std::string& shown, std::string&
             static char stored[PATH_BYTES];
             const size_t nameStart = shown.find_last_of("/\\") + 1;
             if (storedName(folderExact, stored, sizeof stored)) {
-                shown.replace(nameStart, std::string::npos, stored);
+                shown.erase(nameStart);
+                shown += stored;
             }
             return true;
         }
