@@ -56,13 +56,14 @@ half=$(((jobs + 1) / 2))
 # folder, a compiler named g++ first in PATH that cannot compile.
 decoy=$work/decoy
 mkdir -p "$decoy/bin"
+# shellcheck disable=SC2016 # $0 is the decoy's own
 printf '#!/bin/sh\necho "a compiler of the caller ran: $0" >&2\nexit 1\n' >"$decoy/bin/g++"
 chmod +x "$decoy/bin/g++"
 for tool in c++ cc gcc cmake; do ln -s g++ "$decoy/bin/$tool"; done
 hostile_env=(CC=clang CXX=clang++ CFLAGS="-O0 -fno-inline" CXXFLAGS="-O0 -fno-inline -DNDEBUG"
     CPPFLAGS=-DD88CUT_CALLER=1 LDFLAGS="-Wl,--build-id=none -Wl,-z,norelro" LDLIBS=-lm
-    CMAKE_BUILD_TYPE=Debug CMAKE_GENERATOR=Ninja CMAKE_TOOLCHAIN_FILE=$decoy/none.cmake
-    CMAKE_CXX_COMPILER_LAUNCHER=false DESTDIR=$decoy/destdir EMCC_CFLAGS=-O0
+    CMAKE_BUILD_TYPE=Debug CMAKE_GENERATOR=Ninja CMAKE_TOOLCHAIN_FILE="$decoy/none.cmake"
+    CMAKE_CXX_COMPILER_LAUNCHER=false DESTDIR="$decoy/destdir" EMCC_CFLAGS=-O0
     PATH="$decoy/bin:$PATH")
 
 # release NUMBER DIR TZ UMASK LOCALE [VARIABLE=VALUE...]: in the background,
@@ -115,6 +116,7 @@ if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare
 tool_cases=no
 if "${namespace[@]}" true 2>/dev/null; then
     tool_cases=yes
+    # shellcheck disable=SC2016 # the script's own $1 and $2
     (cd "$third" && CMAKE_BUILD_PARALLEL_LEVEL=2 "${namespace[@]}" bash -c '
         target=$(command -v dpkg-shlibdeps)
         mount --bind /dev/null "$target" && { bash packaging/release.sh >"$1.missing.log" 2>&1; echo $? >"$1.missing.status"; }
@@ -126,13 +128,13 @@ fi
 
 section "releases 1 and 2, at once"
 release 1 "$first" UTC0 022 C.UTF-8 &
-first_pid=$!
+release_pids=($!)
 release 2 "$second" JST-9 077 C "${hostile_env[@]}" &
-second_pid=$!
+release_pids+=($!)
 for number in 1 2; do
-    pid=first_pid dir=$first
-    [ "$number" = 1 ] || pid=second_pid dir=$second
-    if wait "${!pid}"; then
+    dir=$first
+    [ "$number" = 1 ] || dir=$second
+    if wait "${release_pids[number - 1]}"; then
         tail -n 12 "$dir.log"
         pass "release-$number" "$(tail -n 1 "$dir.log")"
     else

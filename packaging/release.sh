@@ -39,7 +39,7 @@ for name in $(compgen -e); do
         npm_config_* | NPM_CONFIG_* | NODE_EXTRA_CA_CERTS) ;;
         *)
             case $name in
-                CC | CXX | CPP | *FLAGS | LDLIBS | *_PATH | CPATH | GCC_* | COMPILER_PATH | \
+                CC | CXX | CPP | *FLAGS | LDLIBS | *_PATH | CPATH | GCC_* | \
                     CMAKE_* | DESTDIR | EM_* | EMCC_* | NODE_* | MAKE* | LD_* | DEB_*)
                     left_out+=("$name") ;;
             esac

@@ -291,7 +291,7 @@ bool chooseFolder(const Drop& drop, const Item& item, std::string& shown, std::s
             static char stored[PATH_BYTES];
             const size_t nameStart = shown.find_last_of("/\\") + 1;
             if (storedName(folderExact, stored, sizeof stored)) {
-                shown.erase(nameStart);
+                shown.resize(nameStart);
                 shown += stored;
             }
             return true;

@@ -31,9 +31,9 @@ const SMALL_READ = 4096;
 const PIECE_SIZE = 512;
 const PIECES_KEPT = 65536; // 32 MiB at most per image
 // A walk along far-apart records reads ahead 64 KiB, then twice as far each
-// time it goes on, up to 4 MiB.
+// time it goes on, up to 16 MiB: one large read costs less than a few small.
 const MIN_AHEAD = 64 * 1024;
-const MAX_AHEAD = 4 * 1024 * 1024;
+const MAX_AHEAD = 16 * 1024 * 1024;
 // The farthest a record's header lies from the next: a header and 65,535 bytes.
 const WALK_STEP = 16 + 65535;
 
@@ -174,6 +174,17 @@ function blockCache(file, direct, tool) {
         const end = Math.min(position + length, file.size);
         if (end <= position) {
             return 0;
+        }
+        // Most reads of a crafted image are headers already kept: a million
+        // of them is the longest run, so they take the shortest way (not a
+        // read being rewound, which must end its wait).
+        const index = Math.floor(position / PIECE_SIZE);
+        const piece = pieces.get(index);
+        const from = position - index * PIECE_SIZE;
+        if (piece && from + (end - position) <= piece.length
+            && (direct || Asyncify.state !== Asyncify.State.Rewinding)) {
+            buffer.set(piece.subarray(from, from + (end - position)), offset);
+            return end - position;
         }
         if (direct) {
             let count = copy(buffer, offset, position, end);
