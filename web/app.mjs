@@ -5,6 +5,17 @@
 // says it all in the reader's language from the catalogues in messages/.
 
 const shiftJis = new TextDecoder('shift_jis');
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+// A line of the tool: its own Japanese messages are Shift_JIS, but a path it
+// names is written in the encoding the tool was given it in, UTF-8 here. The
+// Shift_JIS messages are never valid UTF-8, so a line that is is read so.
+function decodeLine(bytes) {
+    try {
+        return utf8.decode(bytes);
+    } catch {
+        return shiftJis.decode(bytes);
+    }
+}
 // A screen reader needs about this long to say a short status line.
 const ANNOUNCE_GAP_MS = 1000;
 const LANGUAGE_KEY = 'd88cut-language';
@@ -648,7 +659,7 @@ function runJob(job) {
         };
         worker.onmessage = async ({ data }) => {
             if (data.type === 'output') {
-                const text = shiftJis.decode(data.bytes);
+                const text = decodeLine(data.bytes);
                 job.lines.push(text);
                 job.view.log.append(logLine(job, data.stream, text));
                 showProgress(job);

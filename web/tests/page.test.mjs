@@ -569,6 +569,34 @@ async function collectionRun(t, page, lang, { sliced }) {
     });
 }
 
+// A file removed after it was chosen and before its run reads it: the line
+// says so with the user's name, in Japanese, from either kind of read (in
+// place, or the slices the page reads for WebKit from file://).
+async function removedMidRun(browser, url) {
+    const page = await openPage(browser, url, { lang: 'ja', hooks: { holdRun: 'ゲーム.d88' } });
+    const gone = imageFiles([{ name: 'ゲーム.d88', bytes: sample.bytes }]);
+    await page.setFiles('#images', gone.paths);
+    await page.waitFor(() => window.held.length === 1);
+    gone.remove();
+    await page.evaluate(() => window.held[0]());
+    await finishedResults(page, 1);
+    const seen = await readResult(page, 0);
+    const ja = catalogue('ja');
+    assert.equal(seen.outcome, '失敗');
+    assert.equal(seen.mark, 'error');
+    assert.ok([ja.reasonNotReadable, ja.reasonNotFound].some((reason) =>
+        seen.sentence === `エラー: ゲーム.d88 を読み込めませんでした: ${reason}。`),
+    seen.sentence);
+    // Where the tool names the image, its name reads as written:
+    // the path is UTF-8, not Shift_JIS as the tool's own words are.
+    for (const line of seen.lines.filter(({ text }) => text.startsWith('cannot'))) {
+        assert.match(line.text, /^cannot read \/image\/ゲーム\.d88: /u);
+    }
+    assert.equal(await page.evaluate(() => window.announced.at(-1)),
+        '1 件のイメージ: 失敗 1 件');
+    await page.close();
+}
+
 for (const engine of engines) {
     describe(`${engine}, served on 127.0.0.1`, (suite) => {
         let server;
@@ -809,10 +837,14 @@ for (const engine of engines) {
                 const page = await openPage(browser, server.url, { hooks: { zipFails: true } });
                 const shown = (id) => page.evaluate((which) => document.getElementById(which)
                     .checkVisibility(), id);
+                // What is shown, not the attribute: a button's style once
+                // overrode hidden.
+                await page.setFiles('#images', [pathOf('readme.txt')]);
+                await finishedResults(page, 1);
                 assert.equal(await shown('download-all'), false, 'nothing to download yet');
                 assert.equal(await shown('save-all'), false);
                 await page.setFiles('#images', [pathOf(sample.name)]);
-                await finishedResults(page, 1);
+                await finishedResults(page, 2);
                 assert.equal(await shown('download-all'), true);
                 assert.equal(await shown('save-all'),
                     await page.evaluate(() => 'showDirectoryPicker' in window),
@@ -847,26 +879,7 @@ for (const engine of engines) {
             });
 
         test('ja: a file removed after it was chosen says so, with its name, in Japanese',
-            LONG, async () => {
-                const page = await openPage(browser, server.url,
-                    { lang: 'ja', hooks: { holdRun: 'gone.d88' } });
-                const gone = imageFiles([{ name: 'gone.d88', bytes: sample.bytes }]);
-                await page.setFiles('#images', gone.paths);
-                await page.waitFor(() => window.held.length === 1);
-                gone.remove();
-                await page.evaluate(() => window.held[0]());
-                await finishedResults(page, 1);
-                const seen = await readResult(page, 0);
-                const ja = catalogue('ja');
-                assert.equal(seen.outcome, '失敗');
-                assert.equal(seen.mark, 'error');
-                assert.ok([ja.reasonNotReadable, ja.reasonNotFound].some((reason) =>
-                    seen.sentence === `エラー: gone.d88 を読み込めませんでした: ${reason}。`),
-                seen.sentence);
-                assert.equal(await page.evaluate(() => window.announced.at(-1)),
-                    '1 件のイメージ: 失敗 1 件');
-                await page.close();
-            });
+            LONG, () => removedMidRun(browser, server.url));
 
         for (const lang of ['en', 'ja']) {
             test(`${lang}: a partial cut names the files short or not cut, counted apart`, LONG,
@@ -1369,6 +1382,9 @@ for (const engine of engines) {
                     rmSync(top, { recursive: true, force: true });
                 }
             });
+
+        test('ja: a file removed after it was chosen says so, with its name, in Japanese',
+            LONG, () => removedMidRun(browser, pathToFileURL(pageFile).href));
 
         // WebKitGTK's worker cannot read a File of a page from file://
         // (NotReadableError); there the page reads each slice the tool asks
