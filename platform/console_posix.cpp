@@ -182,7 +182,8 @@ bool wordsForTerminal(const char* words, char* out, size_t capacity)
         }
     } else if (!isUtf8(codeset)) {
         size_t outLength = 0;
-        if (capacity == 0 || !convert(codeset, "UTF-8", words, length, out, capacity - 1, outLength)) {
+        if (capacity == 0 ||
+            !convert(codeset, "UTF-8", words, length, out, capacity - 1, outLength)) {
             return false;
         }
         out[outLength] = '\0';

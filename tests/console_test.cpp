@@ -17,8 +17,8 @@
 
 #include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +31,16 @@ namespace {
 TEST(StartForTheUser, AloneInAWindowOfItsOwnWhateverTheParent)
 {
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         console::StartFacts facts;
-        bool held;
+        bool held = false;
     };
     // consoleProcesses, hasWindow, windowVisible, outputToConsole, underWine
     const Case cases[] = {
         {"a file manager's start, or a double click", {1, true, true, true, false}, true},
-        {"a start hidden for now (a terminal that shows it later)", {1, true, false, true, false}, true},
+        {"a start hidden for now (a terminal that shows it later)",
+         {1, true, false, true, false},
+         true},
         {"the same under Wine, in a window", {1, true, true, true, true}, true},
         // A shell, a script, PowerShell: they share their console.
         {"from a shell", {2, true, true, true, false}, false},
@@ -243,7 +245,8 @@ TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
 
     // The lines of a run: an output that cannot be written, in Japanese.
     ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
-    const PtyRun cut = runOnPty(work.path(), "ja_JP.UTF-8", image(buildImage({productDisk('A', 74)})));
+    const PtyRun cut =
+        runOnPty(work.path(), "ja_JP.UTF-8", image(buildImage({productDisk('A', 74)})));
     std::string cuttingJa;
     for (const std::string& name : namesWithout("PROG")) {
         cuttingJa += "取り出し中 ... " + name + "\r\n";
@@ -273,7 +276,8 @@ std::string inCharacterSet(const std::string& text, const char* codeset)
     size_t inLeft = text.size();
     char* next = out.data();
     size_t outLeft = out.size();
-    const bool converted = ::iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
+    const bool converted =
+        ::iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
     ::iconv_close(converter);
     out.resize(converted ? out.size() - outLeft : 0);
     return out;
@@ -285,25 +289,30 @@ std::string inCharacterSet(const std::string& text, const char* codeset)
 TEST_F(TerminalTest, JapaneseWordsInTheTerminalsCharacterSet)
 {
     const std::string program = nativeToolPath();
-    const std::string helpJa =
-        "使い方: " +
-        program + " イメージ\n        " + program + " --help | --version";
+    std::string helpJa = "使い方: ";
+    helpJa += program;
+    helpJa += " イメージ\n        ";
+    helpJa += program;
+    helpJa += " --help | --version";
     const std::string folder = images.path();
-    const std::string reasonJa = folder + ": ファイルではなくフォルダーです\n";
+    const std::string openFailedJa =
+        OPEN_FAILED_UTF8 + "\n" + folder + ": ファイルではなくフォルダーです\n";
     for (const char* locale : {"ja_JP.eucJP", "ja_JP.SJIS"}) {
         SCOPED_TRACE(locale);
-        const char* codeset = std::string(locale).find("SJIS") != std::string::npos ? "SHIFT_JIS" : "EUC-JP";
+        const char* codeset =
+            std::string(locale).find("SJIS") != std::string::npos ? "SHIFT_JIS" : "EUC-JP";
         const PtyRun help = runOnPty(work.path(), locale, "--help");
         EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n\r\n")),
                   onTerminal(inCharacterSet(helpJa, codeset)));
         const PtyRun run = runOnPty(work.path(), locale, folder);
-        EXPECT_EQ(run.terminal, onTerminal(inCharacterSet(OPEN_FAILED_UTF8 + "\n" + reasonJa, codeset)));
+        EXPECT_EQ(run.terminal, onTerminal(inCharacterSet(openFailedJa, codeset)));
     }
     // No character set is known: English, and the message's bytes.
     const PtyRun help = runOnPty(work.path(), "ja_JP", "--help");
     EXPECT_EQ(help.terminal.substr(0, help.terminal.find("\r\n")), "Usage: " + program + " IMAGE");
     const PtyRun run = runOnPty(work.path(), "ja_JP", folder);
-    EXPECT_EQ(run.terminal, OPEN_FAILED_SJIS + "\r\ncannot open " + folder + ": Is a directory\r\n");
+    EXPECT_EQ(run.terminal,
+              OPEN_FAILED_SJIS + "\r\ncannot open " + folder + ": Is a directory\r\n");
 }
 
 TEST_F(TerminalTest, RedirectedErrorKeepsTheBytesBesideATerminal)

@@ -41,8 +41,9 @@ Captured cutIn(const TempDir& dir, const std::string& image, const TempDir& scra
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char cwd[4096];
     Captured captured;
-    if (savedOut < 0 || savedErr < 0 || out < 0 || err < 0 || ::getcwd(cwd, sizeof cwd) == nullptr ||
-        ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.path().c_str()) != 0) {
+    if (savedOut < 0 || savedErr < 0 || out < 0 || err < 0 ||
+        ::getcwd(cwd, sizeof cwd) == nullptr || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(dir.path().c_str()) != 0) {
         ADD_FAILURE() << "cannot set up the cut";
         return captured;
     }
@@ -74,7 +75,7 @@ TEST(Driver, TheSecondCutOfAProcessIsAsIfAlone)
 
     // The first image fails to read in the first half of its last track,
     // the end of MUS11: the file is cut short, and the error is told.
-    const int64_t track = 16 * (16 + 256);
+    const int64_t track = int64_t{16} * (16 + 256);
     ReadFault fault;
     fault.from = static_cast<int64_t>(bytes.size()) - track + 1000;
     fault.to = static_cast<int64_t>(bytes.size()) - track / 2;

@@ -174,8 +174,7 @@ int wmain(int argc, wchar_t* argv[])
         ::AllocConsole();
     }
     if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                         shared ? 0 : CREATE_NEW_CONSOLE, nullptr, argv[2], &startup,
-                         &tool) == 0) {
+                         shared ? 0 : CREATE_NEW_CONSOLE, nullptr, argv[2], &startup, &tool) == 0) {
         std::fprintf(stderr, "CreateProcessW failed: %lu\n", ::GetLastError());
         return 2;
     }

@@ -16,8 +16,8 @@
 // sectors, disk B only its identification sector, and a third disk has no
 // signature at all. The files come from the tests' own oracle
 // (tool_output.h), the messages from the bytes the tool writes.
-#include "image_builder.h"
 #include "catalogue.h"
+#include "image_builder.h"
 #include "messages.h"
 #include "tool_output.h"
 
@@ -83,8 +83,8 @@ int message(int argc, char* argv[])
         for (const std::string& name : outputNames()) {
             char line[256];
             const MessageArgument file = {"file", name.c_str()};
-            (void)formatMessage(line, sizeof line, messageText(languageOf(argv[3]), Message::Cutting),
-                                &file, 1);
+            (void)formatMessage(line, sizeof line,
+                                messageText(languageOf(argv[3]), Message::Cutting), &file, 1);
             lines += line;
         }
         return put(lines);

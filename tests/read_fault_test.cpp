@@ -4,8 +4,8 @@
 // exactly what the bytes still readable allow, and tell the error.
 #include "d88image.h"
 #include "fault_image_file.h"
-#include "image_stream.h"
 #include "image_builder.h"
+#include "image_stream.h"
 #include "product.h"
 #include "temp_dir.h"
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,11 @@ bool isUtf8(const std::string& text)
 {
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t length = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
         if (length == 0 || i + length > text.size()) {
             return false;
         }
@@ -129,15 +134,14 @@ TEST(Messages, EveryKeyInEveryLanguageWithEveryPlaceholderFilled)
                     compared.erase("reason");
                 }
                 EXPECT_EQ(compared, wanted) << words;
-                std::vector<std::string> values;
-                std::vector<MessageArgument> arguments;
-                for (const std::string& name : names) {
-                    values.push_back("<" + name + ">");
-                }
-                size_t k = 0;
-                for (const std::string& name : names) {
-                    arguments.push_back({name.c_str(), values[k++].c_str()});
-                }
+                std::vector<std::string> values(names.size());
+                std::transform(names.begin(), names.end(), values.begin(),
+                               [](const std::string& name) { return "<" + name + ">"; });
+                std::vector<MessageArgument> arguments(names.size());
+                std::transform(names.begin(), names.end(), values.begin(), arguments.begin(),
+                               [](const std::string& name, const std::string& value) {
+                                   return MessageArgument{name.c_str(), value.c_str()};
+                               });
                 const std::string filled = format(*catalogue, message, count, arguments);
                 EXPECT_EQ(filled.find_first_of("{}"), std::string::npos) << filled;
                 for (const std::string& value : values) {
@@ -317,9 +321,9 @@ TEST(Messages, LanguageFromTheSystemsName)
         const char* tag;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", "ja"}, {"ja_JP.eucJP", "ja"}, {"ja", "ja"},   {"ja-JP", "ja"},
+        {"ja_JP.UTF-8", "ja"}, {"ja_JP.eucJP", "ja"}, {"ja", "ja"},          {"ja-JP", "ja"},
         {"JA_JP", "ja"},       {"ja@x", "ja"},        {"en_US.UTF-8", "en"}, {"en-GB", "en"},
-        {"C.UTF-8", "en"},     {"C", "en"},           {"POSIX", "en"},  {"", "en"},
+        {"C.UTF-8", "en"},     {"C", "en"},           {"POSIX", "en"},       {"", "en"},
         {"jam", "en"},         {"j", "en"},           {"xx_XX.UTF-8", "en"}, {nullptr, "en"},
     };
     for (const Case& c : cases) {

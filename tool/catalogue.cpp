@@ -1,7 +1,9 @@
 #include "catalogue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 // Each file of tool/languages/ defines CATALOGUE_<tag>; the build lists the
 // tags in languages.inc.
@@ -11,6 +13,8 @@
 
 namespace {
 
+// Addresses of constants, fixed before any code runs.
+// NOLINTNEXTLINE(cppcoreguidelines-interfaces-global-init)
 const Catalogue* const CATALOGUES[] = {
 #define LANGUAGE(tag) &CATALOGUE_##tag,
 #include "languages.inc"
@@ -80,24 +84,22 @@ const Catalogue& catalogueAt(size_t index)
 
 const Catalogue& defaultCatalogue()
 {
-    for (const Catalogue* catalogue : CATALOGUES) {
-        if (std::strcmp(catalogue->tag, DEFAULT_TAG) == 0) {
-            return *catalogue;
-        }
-    }
-    return *CATALOGUES[0];
+    const auto* found =
+        std::find_if(std::begin(CATALOGUES), std::end(CATALOGUES), [](const Catalogue* catalogue) {
+            return std::strcmp(catalogue->tag, DEFAULT_TAG) == 0;
+        });
+    return found != std::end(CATALOGUES) ? **found : *CATALOGUES[0];
 }
 
 const Catalogue& languageOf(const char* name)
 {
-    if (name != nullptr) {
-        for (const Catalogue* catalogue : CATALOGUES) {
-            if (namesLanguage(name, catalogue->tag)) {
-                return *catalogue;
-            }
-        }
+    if (name == nullptr) {
+        return defaultCatalogue();
     }
-    return defaultCatalogue();
+    const auto* found = std::find_if(
+        std::begin(CATALOGUES), std::end(CATALOGUES),
+        [name](const Catalogue* catalogue) { return namesLanguage(name, catalogue->tag); });
+    return found != std::end(CATALOGUES) ? **found : defaultCatalogue();
 }
 
 const char* messageText(const Catalogue& language, Message message, int64_t count)
@@ -105,9 +107,9 @@ const char* messageText(const Catalogue& language, Message message, int64_t coun
     if (static_cast<size_t>(message) >= MESSAGE_COUNT) {
         return nullptr;
     }
-    const MessageText text = language.textOf(message);
-    const bool one = text.one != nullptr && language.isOne != nullptr && language.isOne(count);
-    return one ? text.one : text.other;
+    const MessageText forms = language.textOf(message);
+    const bool one = forms.one != nullptr && language.isOne != nullptr && language.isOne(count);
+    return one ? forms.one : forms.other;
 }
 
 Message reasonMessage(int error)

@@ -7,7 +7,8 @@
 // the same in every language.
 //
 // To add a message: a key below, then its text in each file of
-// tool/languages/ (the compiler names a language that lacks it).
+// tool/languages/, as phrase("...") or plural("...", "...") (the compiler
+// names a language that lacks it).
 #ifndef D88CUT_TOOL_CATALOGUE_H
 #define D88CUT_TOOL_CATALOGUE_H
 
@@ -79,7 +80,7 @@ struct MessageText {
     const char* one;
 };
 
-constexpr MessageText text(const char* any)
+constexpr MessageText phrase(const char* any)
 {
     return {any, nullptr};
 }
@@ -120,8 +121,8 @@ const char* messageText(const Catalogue& language, Message message, int64_t coun
 Message reasonMessage(int error);
 
 struct MessageArgument {
-    const char* name;
-    const char* value;
+    const char* name = nullptr;
+    const char* value = nullptr;
     // True for the tool's own words (a reason), which a terminal gets in its
     // character set as the sentence around them; false for what the user
     // gave (a path), which goes out as it came.

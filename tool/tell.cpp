@@ -27,11 +27,12 @@ bool terminalShows(const Catalogue& language)
     static char scratch[WORDS_CAPACITY];
     for (size_t k = 0; k < MESSAGE_COUNT; ++k) {
         const auto message = static_cast<Message>(k);
-        for (const int64_t count : {int64_t{0}, int64_t{1}}) {
-            if (!console::wordsForTerminal(messageText(language, message, count), scratch,
-                                           sizeof scratch)) {
-                return false;
-            }
+        // Both forms: the one for a count of one, and the other.
+        if (!console::wordsForTerminal(messageText(language, message, 1), scratch,
+                                       sizeof scratch) ||
+            !console::wordsForTerminal(messageText(language, message, 0), scratch,
+                                       sizeof scratch)) {
+            return false;
         }
     }
     return true;

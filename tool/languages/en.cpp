@@ -14,137 +14,140 @@ MessageText english(Message message)
 {
     switch (message) {
     case Message::Help:
-        return text("Usage: {program} IMAGE\n"
-                    "       {program} --help | --version\n"
-                    "\n"
-                    "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
-                    "the product's signature with the disk's letter, and from the disk lettered A\n"
-                    "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
-                    "directory, replacing files of the same names. Any other single argument is the\n"
-                    "image's path: give an image named --help as ./--help.\n");
+        return phrase(
+            "Usage: {program} IMAGE\n"
+            "       {program} --help | --version\n"
+            "\n"
+            "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
+            "the product's signature with the disk's letter, and from the disk lettered A\n"
+            "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
+            "directory, replacing files of the same names. Any other single argument is the\n"
+            "image's path: give an image named --help as ./--help.\n");
     case Message::HelpWindows:
-        return text("Usage: d88cut IMAGE\n"
-                    "       d88cut /? | -h | --help | --version\n"
-                    "\n"
-                    "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
-                    "the product's signature with the disk's letter, and from the disk lettered A\n"
-                    "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
-                    "folder, replacing files of the same names. Any other single argument is the\n"
-                    "image's path: give an image named --help as .\\--help.\n"
-                    "\n"
-                    "Images dropped onto d88cut.exe in Explorer are cut each into a folder beside\n"
-                    "it, named after it: C:\\Games\\game.d88 into C:\\Games\\game.\n");
+        return phrase(
+            "Usage: d88cut IMAGE\n"
+            "       d88cut /? | -h | --help | --version\n"
+            "\n"
+            "Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries\n"
+            "the product's signature with the disk's letter, and from the disk lettered A\n"
+            "cuts the program file PROG and the music files MUS00 to MUS11 into the current\n"
+            "folder, replacing files of the same names. Any other single argument is the\n"
+            "image's path: give an image named --help as .\\--help.\n"
+            "\n"
+            "Images dropped onto d88cut.exe in Explorer are cut each into a folder beside\n"
+            "it, named after it: C:\\Games\\game.d88 into C:\\Games\\game.\n");
     case Message::Usage:
-        return text("Usage: {program} [d88file]\n");
+        return phrase("Usage: {program} [d88file]\n");
     case Message::Cutting:
-        return text("cutting ... {file}\n");
+        return phrase("cutting ... {file}\n");
     case Message::OpenFailedReason:
-        return text("cannot open {path}: {reason}\n");
+        return phrase("cannot open {path}: {reason}\n");
     case Message::CannotRead:
-        return text("cannot read {path}: {reason}\n");
+        return phrase("cannot read {path}: {reason}\n");
     case Message::CannotWrite:
-        return text("cannot write {file}: {reason}\n");
+        return phrase("cannot write {file}: {reason}\n");
     case Message::CannotRemove:
-        return text("cannot remove {file}: {reason}\n");
+        return phrase("cannot remove {file}: {reason}\n");
     case Message::IsTheImage:
-        return text("cannot write {file}: it is the image being read\n");
+        return phrase("cannot write {file}: it is the image being read\n");
     case Message::ShortRead:
-        return text("{file}: only {got} of {length} bytes could be read\n");
+        return phrase("{file}: only {got} of {length} bytes could be read\n");
     case Message::CannotWriteOutput:
-        return text("cannot write standard output: {reason}\n");
+        return phrase("cannot write standard output: {reason}\n");
     case Message::DropHint:
-        return text("d88cut cuts the program and music files out of D88 disk images.\n"
-                    "\n"
-                    "Drag one or more D88 images onto d88cut.exe: each is cut into a folder\n"
-                    "beside it, named after it. Or run  d88cut IMAGE  in a command prompt;\n"
-                    "d88cut /?  tells more.\n");
+        return phrase("d88cut cuts the program and music files out of D88 disk images.\n"
+                      "\n"
+                      "Drag one or more D88 images onto d88cut.exe: each is cut into a folder\n"
+                      "beside it, named after it. Or run  d88cut IMAGE  in a command prompt;\n"
+                      "d88cut /?  tells more.\n");
     case Message::FilesCut:
         return plural("{count} file cut into {folder}\n", "{count} files cut into {folder}\n");
     case Message::FilesCutSomeFailed:
-        return plural("{count} file cut into {folder}; {failed} could not be written (see above)\n",
-                      "{count} files cut into {folder}; {failed} could not be written (see above)\n");
+        return plural(
+            "{count} file cut into {folder}; {failed} could not be written (see above)\n",
+            "{count} files cut into {folder}; {failed} could not be written (see above)\n");
     case Message::NoFileWritten:
-        return text("no file could be written into {folder} (see above)\n");
+        return phrase("no file could be written into {folder} (see above)\n");
     case Message::NotD88:
-        return text("{image} is not a D88 image: nothing was cut\n");
+        return phrase("{image} is not a D88 image: nothing was cut\n");
     case Message::NoSetDisk:
         return plural(
             "{image} holds {count} D88 disk, but not one of the product's: nothing was cut\n",
             "{image} holds {count} D88 disks, but none of the product's: nothing was cut\n");
     case Message::NoDiskA:
-        return text("{image} holds disks of the product, but not disk A, from which the files are"
-                    " cut: nothing was cut\n");
+        return phrase("{image} holds disks of the product, but not disk A, from which the files are"
+                      " cut: nothing was cut\n");
     case Message::DiskAUnreadable:
-        return text("none of the files could be read from disk A of {image}: nothing was cut\n");
+        return phrase("none of the files could be read from disk A of {image}: nothing was cut\n");
     case Message::FolderNotMade:
-        return text("cannot make the folder {folder}: {reason}; nothing was cut\n");
+        return phrase("cannot make the folder {folder}: {reason}; nothing was cut\n");
     case Message::FolderNotEntered:
-        return text("cannot open the folder {folder}: {reason}; nothing was cut\n");
+        return phrase("cannot open the folder {folder}: {reason}; nothing was cut\n");
     case Message::FolderHasNoImage:
-        return text("{folder} holds no D88 image (.d88, .d77, .88d): nothing was cut\n");
+        return phrase("{folder} holds no D88 image (.d88, .d77, .88d): nothing was cut\n");
     case Message::NotAFile:
-        return text("{image} is a device, not a file: nothing was cut\n");
+        return phrase("{image} is a device, not a file: nothing was cut\n");
     case Message::SameImageAgain:
-        return text("{image} is the same file as an image before it: it is cut once\n");
+        return phrase("{image} is the same file as an image before it: it is cut once\n");
     case Message::IsAnotherImage:
-        return text("cannot write {file}: it is another of the images given\n");
+        return phrase("cannot write {file}: it is another of the images given\n");
     case Message::FileNotFound:
-        return text("{file} was not cut: it could not be read from disk A\n");
+        return phrase("{file} was not cut: it could not be read from disk A\n");
     case Message::FileNotWritten:
-        return text("{file} was not cut: it could not be written (see above)\n");
+        return phrase("{file} was not cut: it could not be written (see above)\n");
     case Message::OlderFileLeft:
-        return text("{folder} still holds an older {file}, not from this image\n");
+        return phrase("{folder} still holds an older {file}, not from this image\n");
     case Message::SummaryAllCut:
         return plural("{count} image, cut\n", "{count} images, all cut\n");
     case Message::SummarySomeNotCut:
         return plural("{count} image: {cut} cut, {failed} not (or not in full):\n",
                       "{count} images: {cut} cut, {failed} not (or not in full):\n");
     case Message::PressAKey:
-        return text("Press Enter to close this window.\n");
+        return phrase("Press Enter to close this window.\n");
     case Message::ReasonNotFound:
-        return text("No such file or directory");
+        return phrase("No such file or directory");
     case Message::ReasonDenied:
-        return text("Permission denied");
+        return phrase("Permission denied");
     case Message::ReasonIsFolder:
-        return text("Is a directory");
+        return phrase("Is a directory");
     case Message::ReasonExists:
-        return text("File exists");
+        return phrase("File exists");
     case Message::ReasonNotFolder:
-        return text("Not a directory");
+        return phrase("Not a directory");
     case Message::ReasonTooLong:
-        return text("File name too long");
+        return phrase("File name too long");
     case Message::ReasonReadOnly:
-        return text("Read-only file system");
+        return phrase("Read-only file system");
     case Message::ReasonDiskFull:
-        return text("No space left on device");
+        return phrase("No space left on device");
     case Message::ReasonNotFile:
-        return text("Not a regular file");
+        return phrase("Not a regular file");
     case Message::ReasonIo:
-        return text("Input/output error");
+        return phrase("Input/output error");
     case Message::ReasonTooLarge:
-        return text("File too large");
+        return phrase("File too large");
     case Message::ReasonNoReader:
-        return text("No such device or address");
+        return phrase("No such device or address");
     case Message::ReasonInUse:
-        return text("The file is in use by another program");
+        return phrase("The file is in use by another program");
     case Message::ReasonInvalidName:
-        return text("The name is not valid for a file");
+        return phrase("The name is not valid for a file");
     case Message::ReasonTooManyFiles:
-        return text("Too many open files");
+        return phrase("Too many open files");
     case Message::ReasonNoMemory:
-        return text("Cannot allocate memory");
+        return phrase("Cannot allocate memory");
     case Message::ReasonLinkLoop:
-        return text("Too many levels of symbolic links");
+        return phrase("Too many levels of symbolic links");
     case Message::ReasonQuota:
-        return text("Disk quota exceeded");
+        return phrase("Disk quota exceeded");
     case Message::ReasonBrokenPipe:
-        return text("Broken pipe");
+        return phrase("Broken pipe");
     case Message::ReasonOther:
-        return text("{reason} (error {code})");
+        return phrase("{reason} (error {code})");
     case Message::Count:
         break;
     }
-    return text(nullptr);
+    return phrase(nullptr);
 }
 
 } // namespace
