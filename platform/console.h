@@ -37,6 +37,14 @@ bool isTerminal(std::FILE* stream);
 // any other file manager, or a double click. Always false on POSIX.
 bool startedForTheUser();
 
+// Whether the platform starts the tool in such a window at all: where it never
+// does, the tool is built without the drop (its tests link it on their own).
+#ifdef _WIN32
+constexpr bool HAS_WINDOWS_OF_ITS_OWN = true;
+#else
+constexpr bool HAS_WINDOWS_OF_ITS_OWN = false;
+#endif
+
 // For that window: shows the prompt, given as UTF-8, after a blank line and
 // waits, as cmd's pause does, for a key that types something or Enter; a
 // modifier (Alt, as in Alt+Tab, Ctrl, Shift, the Windows key) or an IME key

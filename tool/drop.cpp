@@ -13,13 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-D88Image surveyed; // its tables are too large for the stack
 
 // What a name given to the drop, or found in a folder given, turned out to be.
 enum class ItemKind {
@@ -42,6 +41,10 @@ struct Drop {
     std::vector<Item> items;
     std::vector<FileIdentity> images; // no output is written over any of them
     std::vector<FileIdentity> folders;
+    // The reader that surveys each image before it is cut; on the heap, as
+    // its buffer is too large for the stack, and made with the drop, so that
+    // a tool that never drops carries none of it.
+    std::unique_ptr<D88Image> surveyed = std::make_unique<D88Image>();
 };
 
 bool contains(const std::vector<FileIdentity>& set, const FileIdentity& identity)
@@ -324,7 +327,7 @@ bool dropItem(Drop& drop, const Item& item, bool& cut)
         break;
     }
 
-    const ImageSurvey survey = surveyImage(surveyed, item.exact.c_str());
+    const ImageSurvey survey = surveyImage(*drop.surveyed, item.exact.c_str());
     const NothingCutCause cause = nothingCutCause(survey);
     CutPlace place;
     place.openAs = item.exact.c_str();

@@ -360,12 +360,15 @@ int toolMain(int argc, char* argv[])
     chooseUserLanguage();
     // Images dropped onto the tool, or a double click: a window of its own
     // that closes with the process, so the tool says what happened and waits.
-    if (console::startedForTheUser()) {
-        const int status = argc > 1 ? dropImages(argc - 1, argv + 1) : dropImages(0, argv);
-        finishStandardOutput();
-        const char* prompt = messageText(userLanguage(), Message::PressAKey);
-        console::waitForKey(prompt, std::strlen(prompt));
-        return status != 0 || failed ? 1 : 0;
+    // Where no such window exists the drop is not even linked in.
+    if constexpr (console::HAS_WINDOWS_OF_ITS_OWN) {
+        if (console::startedForTheUser()) {
+            const int status = argc > 1 ? dropImages(argc - 1, argv + 1) : dropImages(0, argv);
+            finishStandardOutput();
+            const char* prompt = messageText(userLanguage(), Message::PressAKey);
+            console::waitForKey(prompt, std::strlen(prompt));
+            return status != 0 || failed ? 1 : 0;
+        }
     }
     // Some systems start a program without a name, or with an empty one.
     const char* program =
