@@ -86,11 +86,16 @@ void say(std::FILE* stream, Message message, int64_t count,
 
 MessageArgument reasonArgument(int error)
 {
+    return reasonArgument(userLanguage(), error);
+}
+
+MessageArgument reasonArgument(const Catalogue& language, int error)
+{
     static char reason[REASON_CAPACITY];
     char code[24];
     (void)std::snprintf(code, sizeof code, "%d", error);
     const MessageArgument system[] = {{"reason", std::strerror(error)}, {"code", code}};
-    (void)formatMessage(reason, sizeof reason, messageText(userLanguage(), reasonMessage(error)),
+    (void)formatMessage(reason, sizeof reason, messageText(language, reasonMessage(error)),
                         system, 2);
     return {"reason", reason, true};
 }

@@ -23,6 +23,8 @@ void say(std::FILE* stream, Message message, int64_t count,
 // The {reason} of a message for an errno-style code, in the user's
 // language. Its text lives until the next call.
 MessageArgument reasonArgument(int error);
+// The same in the given language.
+MessageArgument reasonArgument(const Catalogue& language, int error);
 
 // The help in the user's language, in the forms of the user's system.
 void tellHelp(std::FILE* stream, const char* program);

@@ -303,6 +303,12 @@ function nothingCutSentence(job) {
     }
 }
 
+// A reason the tool gave, in every language it has: the page's own, else the
+// fallback's.
+function reasonWords(reasons) {
+    return reasons?.[language] ?? reasons?.[FALLBACK_LANGUAGE] ?? '';
+}
+
 // The words in the page's language for a line of the tool, from the note
 // that follows it; empty where the language needs none.
 function glossText(job, fact) {
@@ -321,9 +327,9 @@ function glossText(job, fact) {
     case 'isTheImage':
         return words('glossIsTheImage', { name: file.name });
     case 'cannotWrite':
-        return words('glossCannotWrite', { name: file.name, reason: fact.reason });
+        return words('glossCannotWrite', { name: file.name, reason: reasonWords(fact.reason) });
     case 'readError':
-        return words('glossCannotRead', { path: job.path, reason: fact.reason });
+        return words('glossCannotRead', { path: job.path, reason: reasonWords(fact.reason) });
     case 'shortRead':
         return words('glossShortRead', { name: file.name, got: file.written, want: file.expected });
     default:

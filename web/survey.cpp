@@ -4,6 +4,7 @@
 // what happened from the record, never from the lines.
 #include "survey.h"
 #include "product.h"
+#include "tell.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -136,6 +137,26 @@ void addString(Json& json, const char* text)
     json.add('"');
 }
 
+// Words in UTF-8, as they are: JSON carries them unescaped.
+void addWords(Json& json, const char* text)
+{
+    json.add('"');
+    for (const char* at = text; *at != '\0'; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '"' || c == '\\') {
+            json.add('\\');
+            json.add(static_cast<char>(c));
+        } else if (c >= 0x20) {
+            json.add(static_cast<char>(c));
+        } else {
+            char escaped[8];
+            (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            json.add(escaped);
+        }
+    }
+    json.add('"');
+}
+
 // The name of the next member of the object being written.
 void field(Json& json, const char* name)
 {
@@ -151,6 +172,19 @@ void addNumber(Json& json, long long value)
     char digits[24];
     (void)std::snprintf(digits, sizeof digits, "%lld", value);
     json.add(digits);
+}
+
+// The reason for an errno-style code in every language the tool has, by
+// tag, so that the page shows it in whichever language it is switched to.
+void addReason(Json& json, int error)
+{
+    json.add('{');
+    for (size_t i = 0; i < catalogueCount(); ++i) {
+        const Catalogue& language = catalogueAt(i);
+        field(json, language.tag);
+        addWords(json, reasonArgument(language, error).value);
+    }
+    json.add('}');
 }
 
 void addBool(Json& json, bool value)
@@ -200,7 +234,7 @@ void addFile(Json& json, const FileFact& file)
     addNumber(json, file.bytesExpected);
     if (file.error != 0) {
         field(json, "reason");
-        addString(json, std::strerror(file.error));
+        addReason(json, file.error);
     }
     json.add('}');
 }
@@ -216,7 +250,7 @@ void addRecord(Json& json, const ImageRecord& record)
     addNumber(json, readableDisks(record));
     if (record.readError != 0) {
         field(json, "readReason");
-        addString(json, std::strerror(record.readError));
+        addReason(json, record.readError);
     }
     field(json, "disks");
     json.add('[');
@@ -262,7 +296,7 @@ void tellFact(const ImageRecord& record, const FactNote& note)
         break;
     case Fact::ReadError:
         field(json, "reason");
-        addString(json, std::strerror(record.readError));
+        addReason(json, record.readError);
         break;
     case Fact::CannotOpen:
         break;
@@ -278,7 +312,7 @@ void tellFact(const ImageRecord& record, const FactNote& note)
         addFile(json, record.files[note.index]);
         if (note.error != 0) {
             field(json, "reason");
-            addString(json, std::strerror(note.error));
+            addReason(json, note.error);
         }
         break;
     }

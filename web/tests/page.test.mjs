@@ -589,8 +589,10 @@ async function removedMidRun(browser, url) {
     seen.sentence);
     // Where the tool names the image, its name reads as written:
     // the path is UTF-8, not Shift_JIS as the tool's own words are.
+    // and the gloss gives the tool's reason in Japanese too.
     for (const line of seen.lines.filter(({ text }) => text.startsWith('cannot'))) {
         assert.match(line.text, /^cannot read \/image\/ゲーム\.d88: /u);
+        assert.match(line.gloss, /^ \(ゲーム\.d88 を読み込めません: [^A-Za-z]+\)$/u);
     }
     assert.equal(await page.evaluate(() => window.announced.at(-1)),
         '1 件のイメージ: 失敗 1 件');
