@@ -95,8 +95,8 @@ MessageArgument reasonArgument(const Catalogue& language, int error)
     char code[24];
     (void)std::snprintf(code, sizeof code, "%d", error);
     const MessageArgument system[] = {{"reason", std::strerror(error)}, {"code", code}};
-    (void)formatMessage(reason, sizeof reason, messageText(language, reasonMessage(error)),
-                        system, 2);
+    (void)formatMessage(reason, sizeof reason, messageText(language, reasonMessage(error)), system,
+                        2);
     return {"reason", reason, true};
 }
 
