@@ -116,8 +116,8 @@ const char* causeName(NothingCutCause cause)
     return "";
 }
 
-// A JSON string of ASCII text (the tool's file names, the C library's
-// reasons); any other byte is given as its code.
+// A JSON string of ASCII text (the tool's file names, the notes' own
+// names); any other byte is given as its code.
 void addString(Json& json, const char* text)
 {
     json.add('"');
