@@ -87,24 +87,6 @@ int32_t readableDisks(const ImageRecord& record)
     return count;
 }
 
-int32_t recognisedDisks(const ImageRecord& record)
-{
-    int32_t count = 0;
-    for (int32_t i = 0; i < record.disksSeen; ++i) {
-        count += record.disks[i].recognised ? 1 : 0;
-    }
-    return count;
-}
-
-int32_t disksLettered(const ImageRecord& record, uint8_t letter)
-{
-    int32_t count = 0;
-    for (int32_t i = 0; i < record.disksSeen; ++i) {
-        count += record.disks[i].recognised && record.disks[i].letter == letter ? 1 : 0;
-    }
-    return count;
-}
-
 int32_t filesIn(const ImageRecord& record, FileState state)
 {
     return static_cast<int32_t>(

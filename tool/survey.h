@@ -59,8 +59,6 @@ struct ImageRecord {
 };
 
 int32_t readableDisks(const ImageRecord& record);
-int32_t recognisedDisks(const ImageRecord& record);
-int32_t disksLettered(const ImageRecord& record, uint8_t letter);
 int32_t filesIn(const ImageRecord& record, FileState state);
 NothingCutCause nothingCutCause(const ImageRecord& record);
 

@@ -382,7 +382,7 @@ function addResult(file, path) {
     // The size, asked now, fixes what the File is: an engine that learns it
     // only when asked (Chromium) would otherwise take a file changed or
     // removed meanwhile for an empty one, where reads then fail as they should.
-    const job = { id, file, path, size: file?.size, state: 'waiting', lines: [], files: [],
+    const job = { id, file, path, size: file?.size, state: 'waiting', files: [],
         urls: [], view, progress: { diskCount: 0, disks: [], cutting: new Set(), fileTotal: 0 },
         lastLine: {} };
     // After Cancel, focus goes to the result's line: left on the button, now
@@ -443,7 +443,7 @@ function renderJob(job, { glossed = false } = {}) {
     view.button.textContent = finished ? t('remove') : t('cancel');
     view.button.className = finished ? 'remove' : 'cancel';
     view.logHeading.textContent = t('toolMessages');
-    view.logHeading.hidden = job.lines.length === 0;
+    view.logHeading.hidden = view.log.childElementCount === 0;
     if (!glossed) {
         glossLines(job);
     }
@@ -672,7 +672,6 @@ function runJob(job) {
         worker.onmessage = async ({ data }) => {
             if (data.type === 'output') {
                 const text = decodeLine(data.bytes);
-                job.lines.push(text);
                 job.view.log.append(logLine(job, data.stream, text));
                 showProgress(job);
             } else if (data.type === 'fact') {
@@ -826,63 +825,58 @@ folderPicker.addEventListener('change', () => {
     folderPicker.value = '';
 });
 
-// A folder's images, in its subfolders too, by path, through the entries of
-// a drop (webkitGetAsEntry). An entry that cannot be read is one result of
-// its own, with the reason; the others still run.
-async function entryImages(directory, prefix) {
-    const entries = [];
-    try {
+// The two ways a browser hands over a dropped folder: the entries of a drop
+// (webkitGetAsEntry), and file-system handles (getAsFileSystemHandle), where
+// the engine has them: Chromium reads a dropped folder through them also on a
+// page opened from file://, where its entries fail.
+const ENTRIES = {
+    async children(directory) {
+        const entries = [];
         const reader = directory.createReader();
         for (;;) {
             const batch = await new Promise((resolve, reject) => reader.readEntries(resolve,
                 reject));
             if (batch.length === 0) {
-                break;
+                return entries;
             }
             entries.push(...batch);
         }
-    } catch (error) {
-        return [{ path: prefix, error }];
-    }
-    entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-    const images = [];
-    for (const entry of entries) {
-        const path = `${prefix}/${entry.name}`;
-        if (entry.isDirectory) {
-            images.push(...await entryImages(entry, path));
-        } else if (isImageName(entry.name)) {
-            try {
-                images.push({ path, file: await new Promise((resolve, reject) =>
-                    entry.file(resolve, reject)) });
-            } catch (error) {
-                images.push({ path, error });
-            }
-        }
-    }
-    return images;
-}
-
-// The same through file-system handles (getAsFileSystemHandle), where the
-// engine has them: Chromium reads a dropped folder through them also on a
-// page opened from file://, where its entries fail.
-async function handleImages(directory, prefix) {
-    const children = [];
-    try {
+    },
+    isFolder: (entry) => entry.isDirectory,
+    file: (entry) => new Promise((resolve, reject) => entry.file(resolve, reject)),
+};
+const HANDLES = {
+    async children(directory) {
+        const handles = [];
         for await (const handle of directory.values()) {
-            children.push(handle);
+            handles.push(handle);
         }
+        return handles;
+    },
+    isFolder: (handle) => handle.kind === 'directory',
+    file: (handle) => handle.getFile(),
+};
+const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+
+// A folder's images, in its subfolders too, by path, read the given way. An
+// entry that cannot be read is one result of its own, with the reason; the
+// others still run.
+async function folderImages(way, directory, prefix) {
+    let children;
+    try {
+        children = await way.children(directory);
     } catch (error) {
         return [{ path: prefix, error }];
     }
-    children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    children.sort(byName);
     const images = [];
-    for (const handle of children) {
-        const path = `${prefix}/${handle.name}`;
-        if (handle.kind === 'directory') {
-            images.push(...await handleImages(handle, path));
-        } else if (isImageName(handle.name)) {
+    for (const child of children) {
+        const path = `${prefix}/${child.name}`;
+        if (way.isFolder(child)) {
+            images.push(...await folderImages(way, child, path));
+        } else if (isImageName(child.name)) {
             try {
-                images.push({ path, file: await handle.getFile() });
+                images.push({ path, file: await way.file(child) });
             } catch (error) {
                 images.push({ path, error });
             }
@@ -896,7 +890,8 @@ async function itemImages({ handle, entry, file }) {
     try {
         const opened = await handle;
         if (opened?.kind === 'directory') {
-            return { folder: opened.name, images: await handleImages(opened, opened.name) };
+            return { folder: opened.name,
+                images: await folderImages(HANDLES, opened, opened.name) };
         }
         if (opened?.kind === 'file') {
             return { images: [{ file: await opened.getFile() }] };
@@ -905,7 +900,7 @@ async function itemImages({ handle, entry, file }) {
         // No handle for this item: its entry or its file still may serve.
     }
     if (entry?.isDirectory) {
-        return { folder: entry.name, images: await entryImages(entry, entry.name) };
+        return { folder: entry.name, images: await folderImages(ENTRIES, entry, entry.name) };
     }
     if (file) {
         return { images: [{ file }] };

@@ -116,29 +116,9 @@ const char* causeName(NothingCutCause cause)
     return "";
 }
 
-// A JSON string of ASCII text (the tool's file names, the notes' own
-// names); any other byte is given as its code.
+// A JSON string of UTF-8 text (the notes' own names, the tool's file names
+// and words), its bytes as they are but for the ones JSON escapes.
 void addString(Json& json, const char* text)
-{
-    json.add('"');
-    for (const char* at = text; *at != '\0'; ++at) {
-        const auto c = static_cast<unsigned char>(*at);
-        if (c == '"' || c == '\\') {
-            json.add('\\');
-            json.add(static_cast<char>(c));
-        } else if (c >= 0x20 && c < 0x7f) {
-            json.add(static_cast<char>(c));
-        } else {
-            char escaped[8];
-            (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            json.add(escaped);
-        }
-    }
-    json.add('"');
-}
-
-// Words in UTF-8, as they are: JSON carries them unescaped.
-void addWords(Json& json, const char* text)
 {
     json.add('"');
     for (const char* at = text; *at != '\0'; ++at) {
@@ -182,7 +162,7 @@ void addReason(Json& json, int error)
     for (size_t i = 0; i < catalogueCount(); ++i) {
         const Catalogue& language = catalogueAt(i);
         field(json, language.tag);
-        addWords(json, reasonArgument(language, error).value);
+        addString(json, reasonArgument(language, error).value);
     }
     json.add('}');
 }

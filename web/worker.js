@@ -200,7 +200,8 @@ function blockCache(file, direct, tool) {
         // A read that waits runs twice: once to start the wait, and once
         // again when the tool's stack is rewound, then with the bytes.
         const rewinding = Asyncify.state === Asyncify.State.Rewinding;
-        if (rewinding || copy(buffer, offset, position, end) < 0) {
+        let count = rewinding ? -1 : copy(buffer, offset, position, end);
+        if (count < 0) {
             // Rewound, the wait is over and its range was read.
             const range = rewinding ? null : rangeFor(position, end);
             Asyncify.handleSleep((wakeUp) => {
@@ -209,8 +210,8 @@ function blockCache(file, direct, tool) {
             if (Asyncify.state === Asyncify.State.Unwinding) {
                 return 0;
             }
+            count = copy(buffer, offset, position, end);
         }
-        const count = copy(buffer, offset, position, end);
         if (count < 0) {
             throw new tool.FS.ErrnoError(29); // EIO: the page could not read it
         }
@@ -273,8 +274,10 @@ async function cut(module, file, direct) {
     const onFact = (json) => {
         sender.flush();
         const fact = JSON.parse(json);
+        // The whole record goes to the page once, with the run's result.
         if (fact.fact === 'finished') {
             record = fact.record;
+            return;
         }
         postMessage({ type: 'fact', fact });
     };
