@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cwchar>
 
 #include <windows.h>
 
@@ -15,15 +16,6 @@ namespace {
 bool isSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
-}
-
-size_t lengthOf(const wchar_t* text)
-{
-    size_t n = 0;
-    while (text[n] != 0) {
-        ++n;
-    }
-    return n;
 }
 
 // Where the last name of the path starts: after its last separator, or
@@ -56,7 +48,7 @@ bool fullPathOf(wchar_t* typed, wchar_t* full, int* error)
     static wchar_t name[WIDE_PATH_CAPACITY];
     size_t nameLength = 0;
     if (plainName) {
-        nameLength = lengthOf(typed + nameStart);
+        nameLength = std::wcslen(typed + nameStart);
         for (size_t i = 0; i <= nameLength; ++i) {
             name[i] = typed[nameStart + i];
         }
@@ -176,7 +168,7 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
     }
     do {
         const wchar_t* n = found.cFileName;
-        if ((n[0] == L'.' && n[1] == 0) || (n[0] == L'.' && n[1] == L'.' && n[2] == 0)) {
+        if (!isPlainName(n)) {
             continue;
         }
         if (wideToUtf8(reinterpret_cast<const uint16_t*>(n), name, sizeof name) < 0) {

@@ -25,6 +25,17 @@ inline bool sameFile(const FileIdentity& a, const FileIdentity& b)
            a.indexLow == b.indexLow;
 }
 
+// Whether identity is the same file as any of the count in set.
+inline bool isAmong(const FileIdentity& identity, const FileIdentity* set, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (sameFile(identity, set[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A descriptor on POSIX, a HANDLE on Windows.
 using NativeFile = intptr_t;
 constexpr NativeFile NO_FILE = -1;

@@ -33,6 +33,7 @@ struct Item {
     ItemKind kind;
     std::string shown; // as the user would write it, for the window
     std::string exact; // the path that reaches the very file
+    bool cut = false;  // all thirteen files were written (or, Again, they were before)
 };
 
 // Everything a drop knows before its first cut, and the folders it has cut
@@ -46,12 +47,6 @@ struct Drop {
     // a tool that never drops carries none of it.
     std::unique_ptr<D88Image> surveyed = std::make_unique<D88Image>();
 };
-
-bool contains(const std::vector<FileIdentity>& set, const FileIdentity& identity)
-{
-    return std::any_of(set.begin(), set.end(),
-                       [&](const FileIdentity& known) { return sameFile(known, identity); });
-}
 
 void writeLine(const char* text)
 {
@@ -97,7 +92,7 @@ void addItem(Drop& drop, ItemKind kind, std::string shown, std::string exact,
              const FileIdentity& identity)
 {
     if (kind == ItemKind::Image) {
-        if (contains(drop.images, identity)) {
+        if (isAmong(identity, drop.images.data(), drop.images.size())) {
             kind = ItemKind::Again;
         } else {
             drop.images.push_back(identity);
@@ -113,6 +108,25 @@ struct Listing {
 void listed(void* context, const char* name, bool isFolder)
 {
     static_cast<Listing*>(context)->entries.emplace_back(name, isFolder);
+}
+
+// Adds what the path names as an item, unless it is a folder: true for a
+// folder, which is the caller's to walk or to pass by.
+bool addEntry(Drop& drop, const std::string& shown, const std::string& exact)
+{
+    EntryKind kind = EntryKind::Other;
+    FileIdentity identity;
+    int error = 0;
+    if (!inspectEntry(exact.c_str(), &kind, &identity, &error)) {
+        addItem(drop, ItemKind::Unopenable, shown, exact, identity);
+        return false;
+    }
+    if (kind == EntryKind::Folder) {
+        return true;
+    }
+    addItem(drop, kind == EntryKind::File ? ItemKind::Image : ItemKind::Device, shown, exact,
+            identity);
+    return false;
 }
 
 // Every image in the folder and its subfolders, each folder's own images
@@ -142,17 +156,9 @@ void gatherFolder(Drop& drop, const std::string& shown, const std::string& exact
             if (!isImageName(entry.first)) {
                 continue;
             }
-            std::string imageShown = joined(folder.first, name);
-            std::string imageExact = joined(folder.second, name);
-            EntryKind kind = EntryKind::Other;
-            FileIdentity identity;
-            if (!inspectEntry(imageExact.c_str(), &kind, &identity, &error)) {
-                addItem(drop, ItemKind::Unopenable, imageShown, imageExact, identity);
-            } else if (kind == EntryKind::File) {
-                addItem(drop, ItemKind::Image, imageShown, imageExact, identity);
-            } else if (kind == EntryKind::Other) {
-                addItem(drop, ItemKind::Device, imageShown, imageExact, identity);
-            }
+            // A link to a folder, which the listing did not give as one, is
+            // not followed.
+            (void)addEntry(drop, joined(folder.first, name), joined(folder.second, name));
         }
         // Depth first, in name order.
         pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
@@ -174,15 +180,8 @@ void gather(Drop& drop, const char* given)
         addItem(drop, ItemKind::Unopenable, path, path, FileIdentity{});
         return;
     }
-    EntryKind kind = EntryKind::Other;
-    FileIdentity identity;
-    if (!inspectEntry(exact, &kind, &identity, &error)) {
-        addItem(drop, ItemKind::Unopenable, path, exact, identity);
-    } else if (kind == EntryKind::Folder) {
+    if (addEntry(drop, path, exact)) {
         gatherFolder(drop, path, exact);
-    } else {
-        addItem(drop, kind == EntryKind::File ? ItemKind::Image : ItemKind::Device, path, exact,
-                identity);
     }
 }
 
@@ -287,7 +286,7 @@ bool chooseFolder(const Drop& drop, const Item& item, std::string& shown, std::s
             exact = folderExact; // made, perhaps, and to be removed
             return false;
         }
-        if (!contains(drop.folders, identity)) {
+        if (!isAmong(identity, drop.folders.data(), drop.folders.size())) {
             shown = folder;
             exact = folderExact;
             // Named as it is kept: a folder made before as "Game" is shown so.
@@ -302,11 +301,10 @@ bool chooseFolder(const Drop& drop, const Item& item, std::string& shown, std::s
     }
 }
 
-// What came of one item: true when it went as it should; cut is set when
-// all thirteen files were written.
-bool dropItem(Drop& drop, const Item& item, bool& cut)
+// What came of one item: true when it went as it should; the item is marked
+// cut when all thirteen files were written.
+bool dropItem(Drop& drop, Item& item)
 {
-    cut = false;
     writeLine(item.shown.c_str());
     switch (item.kind) {
     case ItemKind::Unopenable:
@@ -321,7 +319,7 @@ bool dropItem(Drop& drop, const Item& item, bool& cut)
         return true;
     case ItemKind::Again:
         say(stdout, Message::SameImageAgain, 0, {{"image", item.shown.c_str()}});
-        cut = true;
+        item.cut = true;
         return true;
     case ItemKind::Image:
         break;
@@ -368,22 +366,22 @@ bool dropItem(Drop& drop, const Item& item, bool& cut)
         tellFilesNotCut(outcome, folder, folderExact);
         drop.folders.push_back(folderIdentity);
     }
-    cut = outcome.filesWritten == CUT_FILE_COUNT && !outcome.failed;
+    item.cut = outcome.filesWritten == CUT_FILE_COUNT && !outcome.failed;
     return chosen && !outcome.failed;
 }
 
 // After many images: how many, how many were cut, and which were not.
-void tellSummary(const Drop& drop, const std::vector<bool>& cut)
+void tellSummary(const Drop& drop)
 {
     std::vector<const char*> notCut;
     int64_t images = 0;
-    for (size_t i = 0; i < drop.items.size(); ++i) {
-        if (drop.items[i].kind == ItemKind::Again) {
+    for (const Item& item : drop.items) {
+        if (item.kind == ItemKind::Again) {
             continue;
         }
         ++images;
-        if (!cut[i]) {
-            notCut.push_back(drop.items[i].shown.c_str());
+        if (!item.cut) {
+            notCut.push_back(item.shown.c_str());
         }
     }
     char count[24];
@@ -420,17 +418,14 @@ int dropImages(int count, char* const paths[])
         gather(drop, paths[i]);
     }
     bool allWell = true;
-    std::vector<bool> cut(drop.items.size(), false);
     for (size_t i = 0; i < drop.items.size(); ++i) {
         if (i > 0) {
             writeLine("");
         }
-        bool itemCut = false;
-        allWell = dropItem(drop, drop.items[i], itemCut) && allWell;
-        cut[i] = itemCut;
+        allWell = dropItem(drop, drop.items[i]) && allWell;
     }
     if (drop.items.size() > 1) {
-        tellSummary(drop, cut);
+        tellSummary(drop);
     }
     return allWell ? 0 : 1;
 }

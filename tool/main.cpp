@@ -98,16 +98,6 @@ void reportIsAnotherImage(int32_t index, const char* fileName)
     noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
-bool isKept(const FileIdentity& identity)
-{
-    for (size_t k = 0; k < place.keptCount; ++k) {
-        if (sameFile(identity, place.kept[k])) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool namesKept(const char* name)
 {
     for (size_t k = 0; k < place.keptCount; ++k) {
@@ -182,17 +172,15 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     }
     // Asked of the file now open, which is the one written: no rename or
     // link made after the image was opened can slip the image in.
-    if (sameFile(outIdentity, imageIdentity)) {
+    const bool isTheImage = sameFile(outIdentity, imageIdentity);
+    if (isTheImage || isAmong(outIdentity, place.kept, place.keptCount)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
-        reportIsTheImage(index, fileName);
-        noteFileDone(index, FileState::NotWritten, 0);
-        return false;
-    }
-    if (isKept(outIdentity)) {
-        closeOutputFile(outFile, &error);
-        outFile = NO_FILE;
-        reportIsAnotherImage(index, fileName);
+        if (isTheImage) {
+            reportIsTheImage(index, fileName);
+        } else {
+            reportIsAnotherImage(index, fileName);
+        }
         noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
@@ -304,10 +292,11 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
 {
     startCut(path, where);
     CutOutcome outcome;
-    if (!image.open(place.openAs != nullptr ? place.openAs : imagePath)) {
+    const char* openAs = place.openAs != nullptr ? place.openAs : imagePath;
+    if (!image.open(openAs)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
         noteFact(record, Fact::CannotOpen, Stream::Error);
-        tellOpenFailureReason(imagePath, place.openAs);
+        tellOpenFailureReason(imagePath, openAs);
         outcome.failed = true;
         noteFact(record, Fact::Finished, Stream::None);
         return outcome;

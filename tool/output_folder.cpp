@@ -56,8 +56,8 @@ bool isTrimmed(char c)
     return c == '.' || c == ' ';
 }
 
-} // namespace
-
+// Whether name (one name, no folder) is one that Windows takes for a device
+// whatever its extension: CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9.
 bool isDeviceName(const char* name, size_t length)
 {
     // The stem, before the first dot and without the spaces before it, is
@@ -81,6 +81,8 @@ bool isDeviceName(const char* name, size_t length)
     const bool numbered = std::memcmp(s, "COM", 3) == 0 || std::memcmp(s, "LPT", 3) == 0;
     return stem == 3 ? three : numbered && name[3] >= '0' && name[3] <= '9';
 }
+
+} // namespace
 
 bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity)
 {

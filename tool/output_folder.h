@@ -20,8 +20,4 @@ bool outputFolderFor(const char* path, char* out, size_t capacity);
 // an image whose folder another image of the drop has taken.
 bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity);
 
-// Whether name (one name, no folder) is one that Windows takes for a device
-// whatever its extension: CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9.
-bool isDeviceName(const char* name, size_t length);
-
 #endif

@@ -112,5 +112,5 @@ void tellOpenFailureReason(const char* path, const char* openedAs)
         return;
     }
     say(stderr, Message::OpenFailedReason, 0,
-        {{"path", path}, reasonArgument(openFailureReason(openedAs != nullptr ? openedAs : path))});
+        {{"path", path}, reasonArgument(openFailureReason(openedAs))});
 }

@@ -31,7 +31,7 @@ void tellHelp(std::FILE* stream, const char* program);
 
 // After the open failure message: the path and the reason, where a person
 // reads standard error. Pipes and files get only the message's bytes. The
-// reason is asked of openedAs, the path the image was opened by, when given.
-void tellOpenFailureReason(const char* path, const char* openedAs = nullptr);
+// reason is asked of openedAs, the path the image was opened by.
+void tellOpenFailureReason(const char* path, const char* openedAs);
 
 #endif
