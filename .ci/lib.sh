@@ -5,10 +5,9 @@
 
 # --- sections ------------------------------------------------------------------
 # section TITLE: a heading in the log. The section before it ends with a line
-# of its time, "-- took N s: TITLE", and its time is kept for section_times.
+# of its time, "-- took N s: TITLE".
 section_title=""
 section_started=$SECONDS
-section_log=()
 section() {
     section_end
     section_title=$*
@@ -21,18 +20,10 @@ section_end() {
     if [[ -n $section_title ]]; then
         local took=$((SECONDS - section_started))
         printf -- '-- took %d s: %s\n' "$took" "$section_title"
-        section_log+=("$(printf '%6d s  %s' "$took" "$section_title")")
         section_title=""
     fi
 }
 
-# Prints the time of each section so far, and the total.
-section_times() {
-    section_end
-    printf '\n== time of each section\n'
-    printf '%s\n' "${section_log[@]}"
-    printf '%6d s  total\n' "$SECONDS"
-}
 
 # --- checks --------------------------------------------------------------------
 # pass NAME TEXT, fail NAME TEXT: one line per check, kept for checks_done; a

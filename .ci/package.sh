@@ -58,9 +58,9 @@ same_list() {
 
 section "Build ($build, Release)"
 rm -rf "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DD88CUT_WERROR=ON \
-    -DD88CUT_BUILD_TESTS=OFF -DD88CUT_BUILD_BENCHMARKS=OFF -DD88CUT_BUILD_FUZZERS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 4)" >/dev/null
+# The package preset's tree ($build), which web.sh makes the page's .deb in.
+cmake --preset package >/dev/null
+cmake --build --preset package >/dev/null
 pass build "configured and built $build"
 
 section "Packages"
