@@ -48,6 +48,30 @@ export function sampleImage() {
     });
 }
 
+// The files the tool cuts from disk A, in the product's order, each with its
+// size, as mksample has them from the product's table.
+export function productFiles() {
+    const asked = (args) => {
+        const made = spawnSync(mksample, args, { encoding: 'utf8' });
+        if (made.status !== 0) {
+            throw new Error(`mksample ${args.join(' ')} failed: ${made.stderr}`);
+        }
+        return made.stdout;
+    };
+    return asked(['--names']).split('\n').filter(Boolean).map((name) => ({ name,
+        size: Number(asked(['--size', name])) }));
+}
+
+// A line of the tool as it writes it, in its Shift_JIS, decoded: the line of
+// a recognised disk of that letter, or the "cutting" lines of disk A.
+export function toolMessage(...which) {
+    const made = spawnSync(mksample, ['--message', ...which]);
+    if (made.status !== 0) {
+        throw new Error(`mksample --message ${which.join(' ')} failed: ${made.stderr}`);
+    }
+    return shiftJis.decode(made.stdout);
+}
+
 // The image with the first byte of its first `count` signatures changed, so
 // that those disks are no longer recognised.
 function withoutSignatures(image, count) {

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import { collectionStatus, freshProgress, glossText, kindOf, letterOf, noteProgress,
     progressText, resultWords, shortfall } from '../../page/sentences.mjs';
 import { FALLBACK_LANGUAGE, makeWords } from '../../page/words.mjs';
-import { catalogues, languages, numbers } from './catalogues.mjs';
+import { catalogues, languages, numbers, writtenIn } from '../catalogues.mjs';
 
 const NAMES = ['PROG', 'MUS00', 'MUS01', 'MUS02', 'MUS03', 'MUS04', 'MUS05'];
 const letter = (text) => text.charCodeAt(0);
@@ -26,18 +26,7 @@ const done = (files, options) => job({ record: record(files, options),
 
 // Each language, with what marks a text as written in it.
 const each = languages.map((lang) => ({ lang, words: makeWords(catalogues, lang) }));
-const inLanguage = (words, text, lang) => {
-    if (text === '') {
-        return;
-    }
-    const script = catalogues[lang].script;
-    if (script) {
-        assert.match(text, new RegExp(script, 'u'), `${lang}: ${text}`);
-    }
-    for (const other of languages.filter((o) => o !== lang && catalogues[o].script)) {
-        assert.doesNotMatch(text, new RegExp(catalogues[other].script, 'u'), `${lang}: ${text}`);
-    }
-};
+const inLanguage = (words, text, lang) => assert.ok(writtenIn(text, lang), `${lang}: ${text}`);
 
 test('every file cut: the count of the files, once, in the language', () => {
     for (const count of [1, 2, NAMES.length]) {
@@ -122,6 +111,15 @@ test('nothing cut: why, with the counts the record gives', () => {
             }
             inLanguage(words, said.sentence, lang);
         }
+    }
+    // Each case says its own sentence: an unformatted disk is not one of no
+    // set, though both count one disk.
+    for (const { lang, words } of each) {
+        const sentences = cases.map(({ record: fields }) => resultWords(words,
+            job({ record: record([], fields) })).sentence);
+        const distinct = new Set(cases.map(({ record: fields }) => `${fields.cause} ${fields.readable
+            === 0} ${fields.diskCount === 1}`));
+        assert.equal(new Set(sentences).size, distinct.size, `${lang}: ${sentences.join(' | ')}`);
     }
     // An empty file says so, not that it is no image.
     for (const { words } of each) {

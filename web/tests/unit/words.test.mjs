@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { FALLBACK_LANGUAGE, makeWords, preferredLanguage } from '../../page/words.mjs';
-import { catalogues, languages, numbers } from './catalogues.mjs';
+import { catalogues, languages, numbers } from '../catalogues.mjs';
 
 test('the fallback is a language of the page, and every catalogue holds its keys', () => {
     assert.ok(languages.includes(FALLBACK_LANGUAGE));
@@ -16,6 +16,20 @@ test('the fallback is a language of the page, and every catalogue holds its keys
         for (const [key, value] of Object.entries(catalogues[lang])) {
             assert.ok(typeof value === 'string' || typeof value.other === 'string',
                 `${lang} ${key}: a text or its plural forms with "other"`);
+        }
+    }
+});
+
+// The Japanese messages hold no English: only names (of the tool, the
+// format, the files, a library) and placeholders are in Latin letters.
+test('no English inside the Japanese messages', () => {
+    const names = /\{\w+\}|d88cut|D88|PROG|MUS\d\d|PC-\d+|zip|ID|fflate|MIT|JavaScript|WebAssembly|English/gu;
+    for (const [key, value] of Object.entries(catalogues.ja)) {
+        if (key === 'script') {
+            continue;
+        }
+        for (const text of typeof value === 'string' ? [value] : Object.values(value)) {
+            assert.doesNotMatch(text.replace(names, ''), /[A-Za-z]{2,}/u, key);
         }
     }
 });
