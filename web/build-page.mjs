@@ -59,7 +59,7 @@ function joinModules(entry) {
         states.set(path, 'open');
         let text = inlinable(path, read(path));
         const bindings = [];
-        text = text.replace(/^import \{([^}]*)\} from '(\.{1,2}\/[^']+\.mjs)';\n/gmu,
+        text = text.replace(/^import \{([^}]*)\}\s+from '(\.{1,2}\/[^']+\.mjs)';\n/gmu,
             (_, names, spec) => {
                 const imported = resolve(dirname(path), spec);
                 visit(imported, path);
