@@ -124,6 +124,7 @@ export function makeCollection(page, view, runs, picker) {
         }
         jobs.splice(at, 1);
         job.state = 'removed';
+        view.forget(job);
         for (const url of job.urls) {
             URL.revokeObjectURL(url);
         }
@@ -148,7 +149,7 @@ export function makeCollection(page, view, runs, picker) {
             URL.revokeObjectURL(allUrl);
             allUrl = null;
         }
-        view.emptyList();
+        view.clearResults();
         view.updateActions();
         view.announce(page.words.t('statusCleared'), { now: true });
         picker.focus();

@@ -9,16 +9,50 @@ export const IMAGE_EXTENSIONS = ['.d88', '.d77', '.88d'];
 export const isImageName = (name) => IMAGE_EXTENSIONS.some((extension) =>
     name.toLowerCase().endsWith(extension));
 
+// The segments of a path. A backslash separates folders as a slash does, in
+// every engine: Chromium's folder picker already reads a name's backslash so,
+// and a Windows extractor takes it so in a zip.
+const segmentsOf = (path) => path.split(/[\\/]/u);
+
 // "game.d88" gives "game"; a name without an extension stays whole.
 export function stem(name) {
-    const base = name.split('/').at(-1);
+    const base = segmentsOf(name).at(-1);
     const dot = base.lastIndexOf('.');
     const cut = dot > 0 ? name.length - (base.length - dot) : name.length;
     return name.slice(0, cut);
 }
 
-// The zip of one image's files, named after the image.
-export const zipName = (path) => `${stem(path.split('/').at(-1))}.zip`;
+// The longest name of a file or folder that the common file systems take:
+// 255 bytes of UTF-8 (ext4 and most others) and 255 UTF-16 units (NTFS, APFS).
+const MAX_NAME = 255;
+// How much of a name's ending a shortened name keeps: where the names of
+// one set differ ("… Disk 2").
+const KEPT_ENDING = 24;
+const utf8 = new TextEncoder();
+const fits = (name) => name.length <= MAX_NAME && utf8.encode(name).length <= MAX_NAME;
+const characters = (text) => Array.from(new Intl.Segmenter('en', { granularity: 'grapheme' })
+    .segment(text), ({ segment }) => segment);
+
+// A name and its suffix (a number, an extension) within those limits: a name
+// too long loses characters from its middle, keeping its beginning, its
+// ending and the suffix whole.
+export function fitName(name, suffix = '') {
+    if (fits(name + suffix)) {
+        return name + suffix;
+    }
+    const parts = characters(name);
+    const ending = parts.splice(Math.max(0, parts.length - KEPT_ENDING)).join('');
+    let kept = parts.length;
+    while (kept > 0 && !fits(`${parts.slice(0, kept).join('')}…${ending}${suffix}`)) {
+        kept -= 1;
+    }
+    return `${parts.slice(0, kept).join('')}…${ending}${suffix}`;
+}
+
+// The zip of one image's files, named after the image, as its folder is: a
+// name that is all dots ("...d88") would be taken for none.
+export const zipName = (path) => fitName(portableSegment(stem(segmentsOf(path).at(-1))),
+    '.zip');
 
 // Windows keeps these names for devices, whatever extension follows.
 const DEVICE_NAME =
@@ -38,31 +72,39 @@ export function portableSegment(segment) {
 }
 
 const portablePath = (path) => {
-    const segments = path.split('/').filter((segment) => segment !== '').map(portableSegment);
+    const segments = segmentsOf(path).filter((segment) => segment !== '').map(portableSegment);
     return segments.length > 0 ? segments : ['_'];
 };
 
-// Two names that a file system that ignores letter case takes for one.
-export const sameNameKey = (path) => path.normalize('NFC').toLowerCase();
+// Two names that a file system that ignores letter case takes for one: its
+// case fold, which takes "ς" for "σ" and "ſ" for "s" as lower case alone does
+// not, after the normal form that composes "é" of "e" and its accent.
+export const sameNameKey = (path) => path.normalize('NFC').toUpperCase().toLowerCase();
 
-// A folder per image that gave files, named after the image (its path in a
-// dropped folder, without the extension), with every name portable, in the
-// order given: each image as { path, files: the names of its files }. A
-// segment that would clash gets a number: with another image's folder, with
-// a file (as a folder's name or within it), or as a file where a folder is.
-// Each comes back as { name: the folder, files: the files' portable names }.
-export function placeFolders(images) {
-    const files = new Set();
-    const dirs = new Set();
-    const owned = new Set();
-    return images.map((image) => {
-        const names = image.files.map(portableSegment);
-        const segments = portablePath(stem(image.path));
+// The folders of the zip of everything, one per image that gave files,
+// named after the image (its path in a dropped folder, without the
+// extension), with every name portable and within the longest name. Each
+// image is placed once, after those placed before it: a segment that would
+// clash gets a number, with another image's folder, with a file (as a
+// folder's name or within it), or as a file where a folder is.
+export class FolderPlacer {
+    constructor(from) {
+        this.files = new Set(from?.files);
+        this.dirs = new Set(from?.dirs);
+        this.owned = new Set(from?.owned);
+    }
+
+    // The folder of the image of `path` with the files named `fileNames`:
+    // { name, files: their portable names }.
+    place(path, fileNames) {
+        const { files, dirs, owned } = this;
+        const names = fileNames.map((file) => fitName(portableSegment(file)));
+        const segments = portablePath(stem(path));
         const placed = [];
         for (const [i, segment] of segments.entries()) {
             const last = i === segments.length - 1;
             for (let n = 1; ; ++n) {
-                const name = n === 1 ? segment : `${segment} (${n})`;
+                const name = fitName(segment, n === 1 ? '' : ` (${n})`);
                 const key = sameNameKey([...placed, name].join('/'));
                 const clashes = files.has(key) || (last && (owned.has(key)
                     || names.some((file) => dirs.has(sameNameKey(`${key}/${file}`)))));
@@ -81,16 +123,10 @@ export function placeFolders(images) {
             files.add(sameNameKey(`${name}/${file}`));
         }
         return { name, files: names };
-    });
-}
-
-// Which of the paths share their name with another (letter case ignored):
-// such results show the folder each goes into.
-export function sharedNames(paths) {
-    const named = new Map();
-    for (const path of paths) {
-        const key = sameNameKey(path);
-        named.set(key, (named.get(key) ?? 0) + 1);
     }
-    return paths.map((path) => named.get(sameNameKey(path)) > 1);
+
+    // A placer that goes on from this one's folders, leaving this one as it is.
+    copy() {
+        return new FolderPlacer(this);
+    }
 }

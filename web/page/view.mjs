@@ -2,8 +2,9 @@
 // with the tool's messages and the downloads, the buttons of the collection
 // and the one status line that a screen reader says. What the lines say is
 // made in sentences.mjs; this puts it on the page.
-import { IMAGE_EXTENSIONS, placeFolders, sharedNames, zipName } from './names.mjs';
-import { collectionStatus, freshProgress, glossText, resultWords } from './sentences.mjs';
+import { FolderPlacer, IMAGE_EXTENSIONS, sameNameKey, zipName } from './names.mjs';
+import { collectionStatus, freshProgress, glossText, isFinished, resultWords }
+    from './sentences.mjs';
 
 // A screen reader needs about this long to say a short status line.
 const ANNOUNCE_GAP_MS = 1000;
@@ -28,6 +29,15 @@ export function makeView(page) {
     let announceTimer = null;
     let pendingStatus = null;
     let jobCount = 0;
+    // Each image's folder in the zip of everything, placed once: when it and
+    // every image added before it have finished, in the order they were
+    // added, so that no name hangs on which run ends first and none is
+    // worked out again when another image finishes.
+    let placer = new FolderPlacer();
+    let unplaced = [];
+    // The results of each name, letter case ignored: those of a name that
+    // another has too show their folder.
+    let named = new Map();
 
     const nameSpan = (name, attributes = {}) =>
         element('span', { ...attributes, lang: page.words.langOf(name) }, name);
@@ -193,30 +203,60 @@ export function makeView(page) {
             }
         });
         page.jobs.push(job);
+        unplaced.push(job);
+        job.nameKey = sameNameKey(path);
+        const alike = named.get(job.nameKey) ?? new Set();
+        named.set(job.nameKey, alike.add(job));
+        alike.forEach(showFolder);
         return job;
     }
 
-    // A folder per image that gave files, as the zip of everything and a
-    // saved folder hold them: { name, job, files: [{ name, bytes }] }.
-    function folders() {
-        const cut = page.jobs.filter((job) => job.files.length > 0);
-        return placeFolders(cut.map((job) => ({ path: job.path,
-            files: job.files.map((file) => file.name) })))
-            .map(({ name, files }, i) => ({ name, job: cut[i], files: files.map((file, k) => ({
-                name: file, bytes: cut[i].files[k].bytes })) }));
+    // A result that went: its name is no longer shared with it.
+    function forget(job) {
+        const alike = named.get(job.nameKey);
+        alike.delete(job);
+        alike.forEach(showFolder);
     }
 
     // Results of one name (images chosen from two folders, which the browser
     // does not name) would show as the same line: each shows the folder it
     // gets in the zip of everything and in a saved folder.
-    function showFolders() {
-        const shared = sharedNames(page.jobs.map((job) => job.path));
-        const placed = new Map(folders().map(({ name, job }) => [job, name]));
-        for (const [i, job] of page.jobs.entries()) {
-            const folder = shared[i] ? placed.get(job) : undefined;
-            job.view.folder.textContent = folder ? page.words.t('inFolder', { folder }) : '';
-            job.view.folder.hidden = !folder;
+    function showFolder(job) {
+        const folder = named.get(job.nameKey).size > 1 ? job.folder?.name : undefined;
+        job.view.folder.textContent = folder ? page.words.t('inFolder', { folder }) : '';
+        job.view.folder.hidden = !folder;
+    }
+
+    function placeFinished() {
+        while (unplaced.length > 0 && isFinished(unplaced[0])) {
+            const job = unplaced.shift();
+            if (job.state !== 'removed' && job.files.length > 0) {
+                job.folder = placer.place(job.path, job.files.map((file) => file.name));
+                showFolder(job);
+            }
         }
+    }
+
+    // A folder per image that gave files, as the zip of everything and a
+    // saved folder hold them: { name, job, files: [{ name, bytes }] }. One
+    // that finished after an image still running goes after the folders
+    // placed, where it will be placed.
+    function folders() {
+        let ahead = null;
+        return page.jobs.filter((job) => job.files.length > 0).map((job) => {
+            ahead ??= job.folder ? null : placer.copy();
+            const folder = job.folder ?? ahead.place(job.path, job.files.map((file) => file.name));
+            return { name: folder.name, job, files: folder.files.map((name, k) => ({ name,
+                bytes: job.files[k].bytes })) };
+        });
+    }
+
+    // Every result gone: the names they took are free again.
+    function clearResults() {
+        list.replaceChildren();
+        placer = new FolderPlacer();
+        unplaced = [];
+        named = new Map();
     }
 
     function updateActions() {
@@ -227,7 +267,7 @@ export function makeView(page) {
         document.getElementById('download-all').hidden = !anyCut;
         document.getElementById('save-all').hidden = !anyCut
             || !('showDirectoryPicker' in window);
-        showFolders();
+        placeFinished();
     }
 
     // The page-level status: how far the collection is, then what it came to.
@@ -256,6 +296,7 @@ export function makeView(page) {
         resultsHeading.textContent = t('resultsHeading', { count: page.jobs.length });
         for (const job of page.jobs) {
             renderJob(job);
+            showFolder(job);
         }
         if (!announcer.textContent || announcer.dataset.idle) {
             announcer.textContent = t('statusIdle');
@@ -264,7 +305,6 @@ export function makeView(page) {
         updateActions();
     }
 
-    return { announce, announceBusy, addResult, logLine, glossLine, renderJob, renderPage,
-        updateActions, statusNow, folders, focusList: () => resultsHeading.focus(),
-        emptyList: () => list.replaceChildren() };
+    return { announce, announceBusy, addResult, forget, logLine, glossLine, renderJob, renderPage,
+        updateActions, statusNow, folders, clearResults, focusList: () => resultsHeading.focus() };
 }

@@ -20,6 +20,7 @@ import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
 import { catalogues, languages, messagePattern, numbers, readMessage, writtenIn }
     from './catalogues.mjs';
+import { fitName } from '../page/names.mjs';
 import { benchImage, engines, imageCases, imageFiles, launchBrowser, pageFile, productFiles,
     runNative, serveSite, shiftJis, toolMessage } from './harness.mjs';
 
@@ -709,16 +710,23 @@ for (const engine of engines) {
             LONG, async () => {
                 const page = await openPage(browser, server.url);
                 // Each name, and the folder that it gives.
-                const awkward = [['...d88', '__'], ['a\\b.d88', 'a_b'], ['CON.d88', 'CON_'],
+                // A backslash separates folders in every engine, as Chromium reads it.
+                const awkward = [['...d88', '__'], ['a\\b.d88', 'a/b'], ['CON.d88', 'CON_'],
                     ['game..d88', 'game_'], ['game. .d88', 'game__'],
                     ['nul.tar.d88', 'nul_.tar'], ['a:b?.d88', 'a_b_'], ['com1 .d88', 'com1_']];
-                // The same name but for letter case: one folder each, numbered.
-                const same = ['disk.d88', 'disk.D88', 'Disk.d88'];
+                // The same name but for letter case or its case fold (final and
+                // other sigma, long and short s): one folder each, numbered.
+                const alike = [['disk.d88', 'disk.D88', 'Disk.d88'], ['ς.d88', 'σ.d88'],
+                    ['ſ.d88', 's.d88']];
+                const same = alike.flat();
                 const chosen = imageFiles([...awkward.map(([name]) => name), ...same]
                     .map((name) => ({ name, bytes: sample.bytes })));
                 await page.setFiles('#images', chosen.paths);
                 await finishedResults(page, awkward.length + same.length);
                 const base64 = sample.bytes.toString('base64');
+                // The one-image zip of a name of dots has a name of its own.
+                const dots = await readResult(page, awkward.findIndex(([name]) => name === '...d88'));
+                assert.equal(dots.links.at(-1).name, '__.zip');
                 // A folder and a file of one name: a file PROG in top/x, and a
                 // folder top/x/PROG; then the same the other way round.
                 await dropFolder(page, { name: 'top', children: [
@@ -730,13 +738,22 @@ for (const engine of engines) {
                 await dropFolder(page, { name: 'w', children: [
                     { name: 'x', children: [{ name: 'PROG.d88', base64 }] }] });
                 await finishedResults(page, awkward.length + same.length + 4);
+                // Names longer than a file system takes (600 bytes of UTF-8, as
+                // NTFS holds them), and two that are one once shortened.
+                const long = `${'ロ'.repeat(200)} Disk 1`;
+                await dropFolder(page, { name: 'long', children: [{ name: `${long}.d88`, base64 },
+                    { name: `${long}.D88`, base64 }] });
+                await finishedResults(page, awkward.length + same.length + 6);
 
                 const shown = await page.evaluate(() => Array.from(
                     document.querySelectorAll('#results .name'), (name) => name.textContent));
-                const order = shown.filter((name) => same.includes(name));
+                const numbered = (names) => names.map((name, i) => (i === 0 ? stem(name)
+                    : `${stem(name)} (${i + 1})`));
                 const want = [...awkward.map(([, folder]) => folder),
-                    ...order.map((name, i) => (i === 0 ? stem(name) : `${stem(name)} (${i + 1})`)),
-                    'top/x/PROG', 'top/x (2)', 'w/x', 'w/x/PROG (2)'];
+                    ...alike.flatMap((group) => numbered(shown.filter((name) =>
+                        group.includes(name)))),
+                    'top/x/PROG', 'top/x (2)', 'w/x', 'w/x/PROG (2)',
+                    `long/${fitName(long)}`, `long/${fitName(long, ' (2)')}`];
                 const native = natives.get(sample.name);
                 await checkDownloadAll(page, want.map((folder) => ({ folder, native })));
 
@@ -744,20 +761,25 @@ for (const engine of engines) {
                 const [download] = await page.evaluate(() => window.downloads);
                 const members = Object.keys(unzipSync(await blobBytes(page, download.href)));
                 const keys = new Set();
+                const fold = (name) => name.normalize('NFC').toUpperCase().toLowerCase();
                 for (const member of members) {
                     for (const segment of member.split('/')) {
                         assert.ok(!['', '.', '..'].includes(segment), member);
+                        assert.ok(Buffer.byteLength(segment) <= 255 && segment.length <= 255,
+                            `${member}: a name too long`);
                         assert.doesNotMatch(segment, /[<>:"|?*\\\u0000-\u001f]|[. ]$/u, member);
                         assert.doesNotMatch(segment.split('.')[0],
                             /^(con|prn|aux|nul|com\d|lpt\d) *$/iu, member);
                     }
-                    assert.ok(!keys.has(member.toLowerCase()), `${member} twice`);
-                    keys.add(member.toLowerCase());
+                    assert.ok(!keys.has(fold(member)), `${member} twice`);
+                    keys.add(fold(member));
                 }
                 for (const member of members) {
-                    assert.ok(!members.some((other) => other.toLowerCase()
-                        .startsWith(`${member.toLowerCase()}/`)), `${member}: a file and a folder`);
+                    assert.ok(!members.some((other) => fold(other)
+                        .startsWith(`${fold(member)}/`)), `${member}: a file and a folder`);
                 }
+                // A name shortened keeps its ending and its number.
+                assert.ok(want.at(-2).endsWith(' Disk 1') && want.at(-1).endsWith(' Disk 1 (2)'));
 
                 if (await page.evaluate(() => 'showDirectoryPicker' in window)) {
                     // The same folders saved; one that cannot be written (a file
