@@ -71,8 +71,22 @@ export function makeWords(catalogues, language) {
         });
     }
 
-    const list = (items, type = 'conjunction') => new Intl.ListFormat(language,
-        { style: 'long', type }).format(items);
+    // A list in the language's own way; where the language has a script of
+    // its own, a word of another script stands apart from its words by a
+    // space, as in the catalogue ("または .88d", "ディスク A").
+    const ownScript = scripts.find(([lang]) => lang === language)?.[1];
+    const ownLetter = (c) => ownScript?.test(c) && /\p{L}/u.test(c);
+    const otherWord = (c) => /[\p{L}\p{N}.]/u.test(c) && !ownScript?.test(c);
+    const apart = (before, after) => (ownLetter(before) && otherWord(after))
+        || (otherWord(before) && ownLetter(after));
+    function list(items, type = 'conjunction') {
+        const parts = new Intl.ListFormat(language, { style: 'long', type }).formatToParts(items);
+        let text = '';
+        for (const { value } of parts) {
+            text += text && value && apart(text.at(-1), value[0]) ? ` ${value}` : value;
+        }
+        return text;
+    }
 
     return {
         language,

@@ -138,3 +138,21 @@ test('a letter that shows nothing is given by its code', () => {
         assert.equal(words.letterText(letter), want, JSON.stringify(letter));
     }
 });
+
+test('a list in the language\'s way, a word of another script apart from the language\'s own', () => {
+    const cases = {
+        en: [[['.d88', '.d77', '.88d'], 'disjunction', '.d88, .d77, or .88d'],
+            [['A', 'B'], 'conjunction', 'A and B']],
+        ja: [[['.d88', '.d77', '.88d'], 'disjunction', '.d88、.d77、または .88d'],
+            [['A', 'B'], 'conjunction', 'A、B'],
+            [['ゲーム', 'その他'], 'disjunction', 'ゲームまたはその他'],
+            [['MUS04', 'MUS05', 'MUS06'], 'conjunction', 'MUS04、MUS05、MUS06'],
+            [['ゲーム', 'game'], 'disjunction', 'ゲームまたは game']],
+    };
+    for (const [lang, lists] of Object.entries(cases)) {
+        const words = makeWords(catalogues, lang);
+        for (const [items, type, want] of lists) {
+            assert.equal(words.list(items, type), want, `${lang} ${items.join(' ')}`);
+        }
+    }
+});
