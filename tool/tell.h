@@ -4,6 +4,7 @@
 #define D88CUT_TOOL_TELL_H
 
 #include "catalogue.h"
+#include "console.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,20 @@ void say(std::FILE* stream, Message message, int64_t count,
 MessageArgument reasonArgument(int error);
 // The same in the given language.
 MessageArgument reasonArgument(const Catalogue& language, int error);
+
+// A line of the messages table: a file or a pipe gets its bytes as they
+// stand, for the programs that read them; a person at a terminal or a
+// console reads the same line in the user's language.
+template <typename... Arguments>
+void report(std::FILE* stream, Message message, std::initializer_list<MessageArgument> words,
+            const char* format, Arguments... arguments)
+{
+    if (console::isTerminal(stream)) {
+        say(stream, message, 0, words);
+    } else {
+        (void)std::fprintf(stream, format, arguments...);
+    }
+}
 
 // The help in the user's language, in the forms of the user's system.
 void tellHelp(std::FILE* stream, const char* program);
