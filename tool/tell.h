@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "console.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -21,11 +22,28 @@ const Catalogue& userLanguage();
 void say(std::FILE* stream, Message message, int64_t count,
          std::initializer_list<MessageArgument> arguments);
 
-// The {reason} of a message for an errno-style code, in the user's
-// language. Its text lives until the next call.
-MessageArgument reasonArgument(int error);
+// Room for a reason, the C library's words for a code included.
+constexpr size_t REASON_CAPACITY = 512;
+
+// The {reason} of a message, holding its own text: two reasons in one
+// message, or one kept while another is made, never share a buffer.
+class ReasonArgument {
+public:
+    ReasonArgument(const Catalogue& language, int error);
+    const char* text() const { return words; }
+    // Stands in a message's list of arguments as it is: the text lives as
+    // long as the call that the list is given to.
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    operator MessageArgument() const { return {"reason", words, true}; }
+
+private:
+    char words[REASON_CAPACITY] = {};
+};
+
+// The reason for an errno-style code, in the user's language.
+ReasonArgument reasonArgument(int error);
 // The same in the given language.
-MessageArgument reasonArgument(const Catalogue& language, int error);
+ReasonArgument reasonArgument(const Catalogue& language, int error);
 
 // A line of the messages table: a file or a pipe gets its bytes as they
 // stand, for the programs that read them; a person at a terminal or a

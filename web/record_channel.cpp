@@ -163,7 +163,7 @@ void addReason(Json& json, int error)
     for (size_t i = 0; i < catalogueCount(); ++i) {
         const Catalogue& language = catalogueAt(i);
         field(json, language.tag);
-        addString(json, reasonArgument(language, error).value);
+        addString(json, reasonArgument(language, error).text());
     }
     json.add('}');
 }
