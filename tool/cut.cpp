@@ -196,7 +196,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
 bool extractFile(int32_t index, const CutFile& file)
 {
     const ExtractRow& row = file.row;
-    return extractFile(index, file.name, row.track, row.c, row.h, row.r,
+    return extractFile(index, file.name, row.track, cylinderOf(row.track), headOf(row.track), row.r,
                        row.n, row.skip, row.length);
 }
 
