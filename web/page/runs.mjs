@@ -120,7 +120,7 @@ export function makeRuns(page, view, { finished }) {
                     view.logLine(job, data.stream, decodeLine(data.bytes));
                     showProgress(job);
                 } else if (data.type === 'fact') {
-                    // The driver's notes come as they are made (web/survey.cpp),
+                    // The driver's notes come as they are made (web/record_channel.cpp),
                     // each after the line of output it follows; the last holds
                     // the record of the whole run.
                     noteProgress(job.progress, data.fact);

@@ -1,8 +1,8 @@
 // What the page says of an image, made from the driver's record of its run
-// (web/survey.cpp) and the state of its result, never from the tool's lines:
-// how far it is, what was found, what came of it and why, the gloss of a
-// line of the tool, and the status of the whole collection. Each takes the
-// words of the page's language (words.mjs) and plain data.
+// (web/record_channel.cpp) and the state of its result, never from the
+// tool's lines: how far it is, what was found, what came of it and why, the
+// gloss of a line of the tool, and the status of the whole collection. Each
+// takes the words of the page's language (words.mjs) and plain data.
 
 const shiftJis = new TextDecoder('shift_jis');
 
