@@ -50,7 +50,7 @@ int check(const std::string& dir)
     for (const std::string& name : cutNames()) {
         Bytes got;
         try {
-            got = readFile(dir + "/" + name);
+            got = readFile(std::string(dir).append("/").append(name));
         } catch (const std::exception&) {
             std::printf("  %-6s missing\n", name.c_str());
             ++bad;
