@@ -44,12 +44,14 @@ const recognisedLetters = (job) => [...new Set(disksOf(job).filter((disk) => dis
 
 export const isFinished = (job) => job.state !== 'waiting' && job.state !== 'running';
 
-// How far a running image is: its disks, when it has more than one, and the
+// How far a running image is: the disk it is on, when it has more than one
+// (the first until one has been looked at, the last once all have), and the
 // files cut of the product's.
 export function progressText(words, { diskCount, disks, cutting, fileTotal }) {
     const { t } = words;
     const disksPart = diskCount > 1
-        ? t('readingDisk', { done: disks.length, total: diskCount }) : '';
+        ? t('readingDisk', { disk: Math.min(disks.length + 1, diskCount), total: diskCount })
+        : '';
     const filesPart = cutting.size > 0 ? t('cutting', { count: cutting.size, total: fileTotal })
         : '';
     if (disksPart && filesPart) {
@@ -120,11 +122,11 @@ function nothingCutSentence(words, job) {
     }
 }
 
-// What a partial cut says: how many of the files, which are short and by how
-// much, which are missing.
+// What a partial cut says: how many of the files came whole (a short one
+// did not), which are short and by how much, which are missing.
 function partialWords(words, { short, notCut, total }) {
     const { t } = words;
-    const count = total - notCut.length;
+    const count = total - notCut.length - short.length;
     const sentence = [t('sentencePartial', { count, total }),
         ...short.map((file) => t('sentenceShort', { name: file.name,
             written: file.written, expected: words.byteCount(file.expected) }))];

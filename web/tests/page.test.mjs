@@ -927,13 +927,15 @@ for (const engine of engines) {
                     await finishedResults(page, 2);
                     const seen = await readResult(page, 1);
                     assert.equal(seen.mark, 'partial');
-                    assertFacts(seen.outcome, lang, { numbers: [native.files.length,
-                        product.length] }, 'the outcome');
+                    // The short file is cut but not whole.
+                    const whole = native.files.length - short.length;
+                    assertFacts(seen.outcome, lang, { numbers: [whole, product.length] },
+                        'the outcome');
                     const words = catalogue(lang);
                     assert.ok(seen.sentence.startsWith(`${words.markPartial} `), seen.sentence);
                     // How many of how many, the short file's bytes of its size.
                     assertFacts(seen.sentence, lang, { names: [...short.map((file) => file.name),
-                        ...notCut], numbers: [native.files.length, product.length,
+                        ...notCut], numbers: [whole, product.length,
                         ...short.flatMap((file) => [file.bytes.length, sizes.get(file.name)])] },
                     'the sentence');
                     assert.equal(seen.log, shiftJis.decode(native.combined));
@@ -1080,7 +1082,7 @@ for (const engine of engines) {
                         const both = readMessage('en', 'progressBoth', text);
                         const disk = readMessage('en', 'readingDisk', both?.disks ?? text);
                         const files = readMessage('en', 'cutting', both?.files ?? text);
-                        return { disk: disk && [Number(disk.done), Number(disk.total)],
+                        return { disk: disk && [Number(disk.disk), Number(disk.total)],
                             files: files && [Number(files.count), Number(files.total)] };
                     });
                     const disks = progress.filter(({ disk }) => disk);
@@ -1088,6 +1090,8 @@ for (const engine of engines) {
                     assert.ok(disks.every(({ disk }) => disk[1] === 63), outcomes.join(' | '));
                     const reached = disks.map(({ disk }) => disk[0]);
                     assert.deepEqual(reached, [...reached].sort((a, b) => a - b), 'in order');
+                    assert.ok(reached[0] >= 1 && reached.at(-1) <= 63, 'no 0th disk, none past '
+                        + `the last: ${outcomes.join(' | ')}`);
                     assert.ok(disks.some(({ disk, files }) => disk[0] > 10 && files
                         && files[0] === product.length && files[1] === product.length),
                     `disks go on after all the files are cut: ${outcomes.join(' | ')}`);

@@ -58,11 +58,11 @@ test('a partial cut: how many of how many, which are short and by how much, whic
             const said = resultWords(words, image);
             assert.equal(said.mark, 'partial');
             assert.equal(said.markText, catalogues[lang].markPartial);
-            // 4 of 7 files cut (two short among them).
-            assert.deepEqual(numbers(said.outcome).sort((a, b) => a - b), [4, NAMES.length],
+            // 2 of 7 files whole: the two short ones are not.
+            assert.deepEqual(numbers(said.outcome).sort((a, b) => a - b), [2, NAMES.length],
                 `${lang}: ${said.outcome}`);
             const got = numbers(said.sentence);
-            for (const number of [4, NAMES.length, 2048, 4096, 1, 512]) {
+            for (const number of [2, NAMES.length, 2048, 4096, 1, 512]) {
                 assert.ok(got.includes(number), `${lang}: ${number} in ${said.sentence}`);
             }
             for (const name of ['MUS01', 'MUS02', 'MUS03', 'MUS04', 'MUS05']) {
@@ -73,6 +73,22 @@ test('a partial cut: how many of how many, which are short and by how much, whic
             inLanguage(words, said.sentence, lang);
         }
     });
+
+test('a short file alone: the line and the sentence count it as not whole', () => {
+    // PROG at 9,216 of 26,624 bytes, every other file whole.
+    const files = [{ name: 'PROG', state: 'short', written: 9216, expected: 26624 },
+        ...NAMES.slice(1).map((name) => cut(name))];
+    for (const { lang, words } of each) {
+        const said = resultWords(words, done(files));
+        assert.equal(said.mark, 'partial', lang);
+        assert.deepEqual(numbers(said.outcome).sort((a, b) => a - b),
+            [NAMES.length - 1, NAMES.length], `${lang}: ${said.outcome}`);
+        const got = numbers(said.sentence);
+        for (const number of [NAMES.length - 1, NAMES.length, 9216, 26624]) {
+            assert.ok(got.includes(number), `${lang}: ${number} in ${said.sentence}`);
+        }
+    }
+});
 
 test('nothing cut: why, with the counts the record gives', () => {
     const cases = [
@@ -158,19 +174,32 @@ test('a run that is on its way: the disk it has reached, of how many, and the fi
         assert.equal(names(words), words.t('reading'));
     }
     noteProgress(progress, { fact: 'opened', record: { diskCount: 63, files: NAMES } });
+    // The disk being read: the first before any is looked at, never a 0th.
+    for (const { lang, words } of each) {
+        assert.deepEqual(numbers(names(words)), lang === 'ja' ? [63, 1] : [1, 63],
+            `${lang}: ${names(words)}`);
+    }
     for (let i = 0; i < 12; ++i) {
         noteProgress(progress, { fact: 'disk', disk: disk('A') });
     }
     for (const { lang, words } of each) {
-        assert.deepEqual(numbers(names(words)).sort((a, b) => a - b), [12, 63], lang);
+        assert.deepEqual(numbers(names(words)).sort((a, b) => a - b), [13, 63], lang);
     }
     for (const index of [0, 1, 1, 2]) {
         noteProgress(progress, { fact: 'cutting', index });
     }
     for (const { lang, words } of each) {
-        assert.deepEqual(numbers(names(words)).sort((a, b) => a - b), [3, NAMES.length, 12, 63],
+        assert.deepEqual(numbers(names(words)).sort((a, b) => a - b), [3, NAMES.length, 13, 63],
             lang);
         inLanguage(words, names(words), lang);
+    }
+    // Every disk looked at: the last, not one past it.
+    for (let i = 12; i < 63; ++i) {
+        noteProgress(progress, { fact: 'disk', disk: disk('B') });
+    }
+    for (const { lang, words } of each) {
+        assert.deepEqual(numbers(names(words)).sort((a, b) => a - b), [3, NAMES.length, 63, 63],
+            lang);
     }
     // One disk alone is not counted.
     const one = freshProgress();
