@@ -10,35 +10,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // The worker's Module.onFact, given the note as JSON (web/facts.js).
 extern "C" void d88cut_tell_fact(const char* json, int length);
 
 namespace {
 
-// The text of one note: a whole record is some 8 KB at most (64 disks).
+// The text of one note, grown as it is written: a record is never cut short,
+// whatever the languages of its reasons add to it.
 class Json {
 public:
-    void add(const char* text)
-    {
-        while (*text != '\0') {
-            add(*text++);
-        }
-    }
-    void add(char c)
-    {
-        if (length + 1 < sizeof buffer) {
-            buffer[length++] = c;
-        }
-    }
-    void clear() { length = 0; }
-    char back() const { return length > 0 ? buffer[length - 1] : '\0'; }
-    const char* text() const { return buffer; }
-    size_t size() const { return length; }
+    void add(const char* text) { buffer += text; }
+    void add(char c) { buffer += c; }
+    void clear() { buffer.clear(); }
+    char back() const { return buffer.empty() ? '\0' : buffer.back(); }
+    const char* text() const { return buffer.c_str(); }
+    size_t size() const { return buffer.size(); }
 
 private:
-    char buffer[16384] = {};
-    size_t length = 0;
+    std::string buffer;
 };
 
 const char* factName(Fact fact)

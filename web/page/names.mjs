@@ -49,10 +49,15 @@ export function fitName(name, suffix = '') {
     return `${parts.slice(0, kept).join('')}…${ending}${suffix}`;
 }
 
+// What the folder and the zip of an image whose files are not all there
+// whole (a partial cut, a run that failed) end in, so that the files unpacked
+// say so where no page does.
+export const INCOMPLETE_MARK = ' (incomplete)';
+
 // The zip of one image's files, named after the image, as its folder is: a
 // name that is all dots ("...d88") would be taken for none.
-export const zipName = (path) => fitName(portableSegment(stem(segmentsOf(path).at(-1))),
-    '.zip');
+export const zipName = (path, { incomplete = false } = {}) => fitName(
+    portableSegment(stem(segmentsOf(path).at(-1))), `${incomplete ? INCOMPLETE_MARK : ''}.zip`);
 
 // Windows keeps these names for devices, whatever extension follows.
 const DEVICE_NAME =
@@ -94,9 +99,9 @@ export class FolderPlacer {
         this.owned = new Set(from?.owned);
     }
 
-    // The folder of the image of `path` with the files named `fileNames`:
-    // { name, files: their portable names }.
-    place(path, fileNames) {
+    // The folder of the image of `path` with the files named `fileNames`,
+    // marked when they are not all whole: { name, files: their portable names }.
+    place(path, fileNames, { incomplete = false } = {}) {
         const { files, dirs, owned } = this;
         const names = fileNames.map((file) => fitName(portableSegment(file)));
         const segments = portablePath(stem(path));
@@ -104,7 +109,8 @@ export class FolderPlacer {
         for (const [i, segment] of segments.entries()) {
             const last = i === segments.length - 1;
             for (let n = 1; ; ++n) {
-                const name = fitName(segment, n === 1 ? '' : ` (${n})`);
+                const mark = last && incomplete ? INCOMPLETE_MARK : '';
+                const name = fitName(segment, `${mark}${n === 1 ? '' : ` (${n})`}`);
                 const key = sameNameKey([...placed, name].join('/'));
                 const clashes = files.has(key) || (last && (owned.has(key)
                     || names.some((file) => dirs.has(sameNameKey(`${key}/${file}`)))));

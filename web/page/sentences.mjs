@@ -88,6 +88,12 @@ export function kindOf(job) {
     return kinds[job.record?.cause] ?? 'failed';
 }
 
+// Whether a run gave files but not all of them whole: a partial cut, a run
+// that failed (the file changed while it was read, a read failed) or one
+// that ended with an error. Its folder and zip are marked so.
+export const isIncomplete = (job) => job.files.length > 0
+    && (kindOf(job) !== 'cut' || (job.status ?? 0) !== 0);
+
 // What was found in the image, for its line.
 function foundText(words, job) {
     const letters = recognisedLetters(job);

@@ -3,7 +3,7 @@
 // and the one status line that a screen reader says. What the lines say is
 // made in sentences.mjs; this puts it on the page.
 import { FolderPlacer, IMAGE_EXTENSIONS, sameNameKey, zipName } from './names.mjs';
-import { collectionStatus, freshProgress, glossText, isFinished, resultWords }
+import { collectionStatus, freshProgress, glossText, isFinished, isIncomplete, resultWords }
     from './sentences.mjs';
 
 // A screen reader needs about this long to say a short status line.
@@ -125,7 +125,7 @@ export function makeView(page) {
             files.append(item);
         }
         const all = element('p', { class: 'all' });
-        const zip = zipName(job.path);
+        const zip = zipName(job.path, { incomplete: isIncomplete(job) });
         const link = element('a', { href: job.zipUrl, download: zip });
         const label = t('imageZip', { name: '\u0000' }).split('\u0000');
         link.append(label[0], nameSpan(zip), label[1] ?? '');
@@ -231,7 +231,8 @@ export function makeView(page) {
         while (unplaced.length > 0 && isFinished(unplaced[0])) {
             const job = unplaced.shift();
             if (job.state !== 'removed' && job.files.length > 0) {
-                job.folder = placer.place(job.path, job.files.map((file) => file.name));
+                job.folder = placer.place(job.path, job.files.map((file) => file.name),
+                    { incomplete: isIncomplete(job) });
                 showFolder(job);
             }
         }
@@ -245,7 +246,8 @@ export function makeView(page) {
         let ahead = null;
         return page.jobs.filter((job) => job.files.length > 0).map((job) => {
             ahead ??= job.folder ? null : placer.copy();
-            const folder = job.folder ?? ahead.place(job.path, job.files.map((file) => file.name));
+            const folder = job.folder ?? ahead.place(job.path, job.files.map((file) => file.name),
+                { incomplete: isIncomplete(job) });
             return { name: folder.name, job, files: folder.files.map((name, k) => ({ name,
                 bytes: job.files[k].bytes })) };
         });

@@ -3,8 +3,8 @@
 // unpacks as itself and none that a file system takes for another.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { FolderPlacer, fitName, isImageName, portableSegment, sameNameKey, stem, zipName }
-    from '../../page/names.mjs';
+import { FolderPlacer, INCOMPLETE_MARK, fitName, isImageName, portableSegment, sameNameKey, stem,
+    zipName } from '../../page/names.mjs';
 
 const FILES = ['MUS00', 'PROG'];
 // The folders of images placed in the order given, as the page places them.
@@ -166,4 +166,20 @@ test('a folder is placed once: a copy of the placer goes on without changing it'
     assert.equal(ahead.place('disk.d88', FILES).name, 'disk (2)');
     assert.equal(ahead.place('DISK.d88', FILES).name, 'DISK (3)');
     assert.equal(placer.place('Disk.d88', FILES).name, 'Disk (2)');
+});
+
+test('an image whose files are not all whole: its folder and zip say so, numbered after', () => {
+    const placer = new FolderPlacer();
+    const placed = [['game.d88', true], ['game.d88', false], ['game.d88', true],
+        [`game${INCOMPLETE_MARK}.d88`, false], [`${'x'.repeat(300)}.d88`, true]]
+        .map(([path, incomplete]) => placer.place(path, FILES, { incomplete }).name);
+    assert.deepEqual(placed.slice(0, 4), [`game${INCOMPLETE_MARK}`, 'game',
+        `game${INCOMPLETE_MARK} (2)`, `game${INCOMPLETE_MARK} (3)`]);
+    // A long name loses its middle, never the mark.
+    assert.ok(placed[4].endsWith(`x${INCOMPLETE_MARK}`) && bytes(placed[4]) <= 255, placed[4]);
+    assert.equal(zipName('top/game.d88', { incomplete: true }), `game${INCOMPLETE_MARK}.zip`);
+    assert.equal(zipName('top/game.d88'), 'game.zip');
+    // Only the image's own folder is marked, not the folders above it.
+    assert.equal(new FolderPlacer().place('top/game.d88', FILES, { incomplete: true }).name,
+        `top/game${INCOMPLETE_MARK}`);
 });

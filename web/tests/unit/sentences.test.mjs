@@ -4,7 +4,7 @@
 // catalogue changes no test.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { collectionStatus, freshProgress, glossText, kindOf, letterOf, noteProgress,
+import { collectionStatus, freshProgress, glossText, isIncomplete, kindOf, letterOf, noteProgress,
     progressText, resultWords, shortfall } from '../../page/sentences.mjs';
 import { FALLBACK_LANGUAGE, makeWords } from '../../page/words.mjs';
 import { catalogues, languages, numbers, writtenIn } from '../catalogues.mjs';
@@ -308,5 +308,25 @@ test('the collection\'s status: how far, then each kind counted once', () => {
         assert.equal(running.done, false);
         assert.deepEqual(numbers(running.text).sort((a, b) => a - b),
             [images.length, images.length + 2], `${lang}: ${running.text}`);
+    }
+});
+
+test('incomplete: files given, but not all whole, whatever ended the run', () => {
+    const whole = NAMES.map((name) => cut(name));
+    const shortProg = [{ name: 'PROG', state: 'short', written: 9216, expected: 26624 },
+        ...whole.slice(1)];
+    const cases = [
+        ['every file whole', done(whole), false],
+        ['a short file', done(shortProg), true],
+        ['a file not cut', done([...whole.slice(0, -1), untried('MUS05')]), true],
+        // The file changed while it was read: the files cut before it stay.
+        ['a failed run with files', { ...done(whole.slice(0, 3)), state: 'failed',
+            status: 1, failure: { key: 'sentenceNotRead', error: new Error('x') } }, true],
+        ['files, but an exit status', { ...done(whole), status: 1 }, true],
+        ['nothing cut', job({ record: record([], { cause: 'noDiskA' }) }), false],
+        ['failed with nothing', job({ state: 'failed', status: undefined }), false],
+    ];
+    for (const [about, image, want] of cases) {
+        assert.equal(isIncomplete(image), want, about);
     }
 });
