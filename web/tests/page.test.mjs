@@ -48,9 +48,10 @@ const product = productFiles();
 // slow disk, so that the page's progress can be seen between them. With
 // holdRun, the run of the image of that name waits until the test calls
 // window.held's functions, as with holdZip the zip of everything; zipFails
-// makes that zip fail.
+// makes that zip fail. With failReadsFrom every read of the image from that
+// offset on fails, as a disk's would.
 function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, holdRun = '',
-    holdZip = false, zipFails = false } = {}) {
+    holdZip = false, zipFails = false, failReadsFrom = 0 } = {}) {
     window.toolRuns = [];
     window.sliced = 0;
     window.announced = [];
@@ -149,6 +150,16 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, h
                 if (options.readOnly) {
                     tool.FS.chmod('.', 0o555);
                 }
+                if (options.failReadsFrom) {
+                    const ops = tool.FS.filesystems.WORKERFS.stream_ops;
+                    const { read } = ops;
+                    ops.read = (stream, buffer, offset, length, position) => {
+                        if (position >= options.failReadsFrom) {
+                            throw new tool.FS.ErrnoError(29); // EIO
+                        }
+                        return read(stream, buffer, offset, length, position);
+                    };
+                }
                 if (options.lateOn && args[0].endsWith(options.lateOn)) {
                     const until = Date.now() + 1000;
                     while (Date.now() < until) {
@@ -169,7 +180,7 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, h
     };
     document.getElementById('worker-code').textContent
         += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn, slowDisks,
-            zipFails })});\n`;
+            zipFails, failReadsFrom })});\n`;
 }
 
 // A fresh page in the language asked for: the switch is clicked when the
@@ -1122,6 +1133,30 @@ for (const engine of engines) {
                     numbers: [1] }, 'the sentence');
                 assert.deepEqual(seen.links, []);
                 checkSummary('en', await page.evaluate(() => window.announced.at(-1)), 1, [1]);
+                await page.close();
+            });
+
+        test('a run whose read fails keeps its files, in both zips, marked incomplete', LONG,
+            async () => {
+                // Disk A whole, then every read of the disks after it fails.
+                const page = await openPage(browser, server.url,
+                    { hooks: { failReadsFrom: sample.bytes.readUInt32LE(0x1c) } });
+                await page.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(page, 1);
+                const seen = await readResult(page, 0);
+                assert.equal(seen.mark, 'error');
+                const { native } = collection[0];
+                assert.ok(native.files.length > 0);
+                const folder = `${stem(sample.name)} (incomplete)`;
+                const zip = seen.links.at(-1);
+                assert.equal(zip.name, `${folder}.zip`);
+                const members = unzipSync(await blobBytes(page, zip.href));
+                assert.deepEqual(Object.keys(members).sort(),
+                    native.files.map((file) => file.name).sort());
+                for (const want of native.files) {
+                    assertSameBytes(Buffer.from(members[want.name]), want.bytes, want.name);
+                }
+                await checkDownloadAll(page, [{ folder, native }]);
                 await page.close();
             });
 
