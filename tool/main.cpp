@@ -12,11 +12,13 @@
 #include "survey.h"
 #include "tell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -31,8 +33,9 @@ NativeFile outFile = NO_FILE;
 // is written over it whatever names or links lead to it.
 const char* imagePath = nullptr;
 FileIdentity imageIdentity;
-// Where the files go and what they must never be written over.
-CutPlace place;
+// Where the files go, and the files this cut has created there.
+CutPlace place = CutPlace::currentFolder();
+FileIdentity created[CUT_FILE_COUNT];
 // What came of the image, for the front ends that tell it.
 ImageRecord record;
 
@@ -90,34 +93,16 @@ void reportIsTheImage(int32_t index, const char* fileName)
     noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
-void reportIsAnotherImage(int32_t index, const char* fileName)
-{
-    report(stderr, Message::IsAnotherImage, {{"file", fileName}},
-           "cannot write %s: it is another of the images given\n", fileName);
-    failed = true;
-    noteFact(record, Fact::IsTheImage, Stream::Error, index);
-}
-
-bool namesKept(const char* name)
-{
-    for (size_t k = 0; k < place.keptCount; ++k) {
-        if (namesFile(name, place.kept[k])) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The name an output is opened by: in the folder given, by its whole path,
 // so that no current folder (and its length limit) is involved.
 const char* outputPath(const char* fileName)
 {
     static char path[PATH_BYTES + sizeof CutFile::name + 1];
-    if (place.folder == nullptr) {
+    if (place.folder() == nullptr) {
         return fileName;
     }
     const int length =
-        std::snprintf(path, sizeof path, "%s%c%s", place.folder, PATH_SEPARATOR, fileName);
+        std::snprintf(path, sizeof path, "%s%c%s", place.folder(), PATH_SEPARATOR, fileName);
     return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
 }
 
@@ -135,6 +120,25 @@ void noteStandardOutputError()
     if (standardOutputError == 0 && std::ferror(stdout) != 0) {
         standardOutputError = errno;
     }
+}
+
+// The file opened for writing: in the current folder whatever has its name;
+// in a folder made new, a file this cut creates, or one it has created
+// there before (the files of an earlier disk A, which a later one replaces).
+NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, int* error)
+{
+    if (!place.createsNew()) {
+        return openOutputFile(name, identity, error);
+    }
+    if (created[index].known) {
+        *identity = created[index];
+        return reopenOwnFile(name, created[index], error);
+    }
+    const NativeFile file = createNewFile(name, identity, error);
+    if (file != NO_FILE) {
+        created[index] = *identity;
+    }
+    return file;
 }
 
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
@@ -158,12 +162,10 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     int error = ENAMETOOLONG;
     FileIdentity outIdentity;
     const char* outName = outputPath(fileName);
-    outFile = outName == nullptr ? NO_FILE : openOutputFile(outName, &outIdentity, &error);
+    outFile = outName == nullptr ? NO_FILE : openOutput(index, outName, &outIdentity, &error);
     if (outFile == NO_FILE) {
         if (outName != nullptr && namesFile(outName, imageIdentity)) {
             reportIsTheImage(index, fileName);
-        } else if (outName != nullptr && namesKept(outName)) {
-            reportIsAnotherImage(index, fileName);
         } else {
             reportWriteError(index, fileName, error);
         }
@@ -172,15 +174,10 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     }
     // Asked of the file now open, which is the one written: no rename or
     // link made after the image was opened can slip the image in.
-    const bool isTheImage = sameFile(outIdentity, imageIdentity);
-    if (isTheImage || isAmong(outIdentity, place.kept, place.keptCount)) {
+    if (sameFile(outIdentity, imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
-        if (isTheImage) {
-            reportIsTheImage(index, fileName);
-        } else {
-            reportIsAnotherImage(index, fileName);
-        }
+        reportIsTheImage(index, fileName);
         noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
@@ -200,6 +197,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         const int writeError = written ? closeError : error;
         reportWriteError(index, fileName, writeError);
         int removeError = 0;
+        created[index] = FileIdentity{};
         if (!removeOutputFile(outName, &removeError)) {
             report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
                    "cannot remove %s: %s\n", fileName, std::strerror(removeError));
@@ -276,6 +274,7 @@ void startCut(const char* path, const CutPlace& where)
 {
     imagePath = path;
     place = where;
+    std::fill(std::begin(created), std::end(created), FileIdentity{});
     imageIdentity = FileIdentity{};
     outFile = NO_FILE;
     std::memset(sectorBuffer, 0, sizeof sectorBuffer);
@@ -292,7 +291,7 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
 {
     startCut(path, where);
     CutOutcome outcome;
-    const char* openAs = place.openAs != nullptr ? place.openAs : imagePath;
+    const char* openAs = place.openAs() != nullptr ? place.openAs() : imagePath;
     if (!image.open(openAs)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
         noteFact(record, Fact::CannotOpen, Stream::Error);
@@ -379,7 +378,7 @@ int toolMain(int argc, char* argv[])
         report(stderr, Message::Usage, {{"program", program}}, "Usage: %s [d88file]\n", program);
         return 1;
     }
-    const CutOutcome outcome = cutImage(argv[1]);
+    const CutOutcome outcome = cutImage(argv[1], CutPlace::currentFolder());
     if (!outcome.opened) {
         return 1;
     }
