@@ -18,8 +18,8 @@ size_t nameUnits(const char* name, size_t bytes)
     // other sequence one.
     size_t units = 0;
     for (size_t i = 0; i < bytes; ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+        const auto lead = static_cast<unsigned char>(name[i]);
+        units += (lead & 0xC0) == 0x80 ? 0 : lead >= 0xF0 ? 2 : 1;
     }
     return units;
 }
