@@ -3,10 +3,10 @@
 #include "console.h"
 #include "cut.h"
 #include "folder.h"
+#include "image_survey.h"
 #include "output_folder.h"
 #include "path_limits.h"
 #include "product.h"
-#include "survey.h"
 #include "tell.h"
 
 #include <algorithm>
