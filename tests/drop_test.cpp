@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,11 +107,21 @@ DropResult drop(const std::vector<std::string>& paths, const char* locale = "C",
 // bytes come from the tests' own oracle (tool_output.h).
 std::vector<std::string> fileNames()
 {
-    std::vector<std::string> names;
-    for (const CutFile& file : CUT_FILES.files) {
-        names.emplace_back(file.name);
-    }
+    std::vector<std::string> names(std::size(CUT_FILES.files));
+    std::transform(std::begin(CUT_FILES.files), std::end(CUT_FILES.files), names.begin(),
+                   [](const CutFile& file) { return std::string(file.name); });
     return names;
+}
+
+// The names of the entries of a folder, in name order.
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> held;
+    std::transform(
+        fs::directory_iterator(folder), fs::directory_iterator(), std::back_inserter(held),
+        [](const fs::directory_entry& entry) { return entry.path().filename().string(); });
+    std::sort(held.begin(), held.end());
+    return held;
 }
 
 std::vector<std::string> namesBut(const std::string& name)
@@ -194,24 +205,23 @@ std::string summaryNotCut(int64_t images, const std::vector<std::string>& notCut
 // The folder holds exactly these files of the product, each with its bytes.
 void expectCut(const std::string& folder, const std::vector<std::string>& names = fileNames())
 {
-    std::vector<std::string> held;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        held.push_back(entry.path().filename().string());
-    }
-    std::sort(held.begin(), held.end());
+    const std::vector<std::string> held = entriesOf(folder);
     std::vector<std::string> wanted = names;
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(held, wanted) << folder;
     for (const std::string& name : names) {
-        EXPECT_EQ(readFile(folder + "/" + name), expectedFile(name)) << folder << "/" << name;
+        std::string path = folder;
+        path += '/';
+        path += name;
+        EXPECT_EQ(readFile(path), expectedFile(name)) << path;
     }
 }
 
 // Everything under a folder, as it stands: each entry's kind, identity,
 // bytes and link target, to tell that nothing that was there changed.
 struct EntryState {
-    fs::file_type type;
-    ino_t inode;
+    fs::file_type type = fs::file_type::none;
+    ino_t inode = 0;
     Bytes bytes;
     std::string target;
     bool operator==(const EntryState& o) const
@@ -367,7 +377,7 @@ TEST(DropFolder, ANamePastTheLimitIsCutShortKeepingItsSuffix)
         {"/d/" + a + ".d88", 2, "/d/" + std::string(251, 'a') + " (2)"},
         {"/d/" + b + ".d88", 2, "/d/" + b + " (2)"},
         {"/d/" + b + ".d88", 12, "/d/" + std::string(250, 'b') + " (12)"},
-        {"/d/" + kana, 1, "/d/" + kana.substr(0, 3 * 83) + "_files"},
+        {"/d/" + kana, 1, "/d/" + kana.substr(0, size_t{3} * 83) + "_files"},
     };
     for (const Case& c : cases) {
         static char out[1024];
@@ -685,6 +695,10 @@ struct StartedIn {
             ADD_FAILURE() << "cannot start in " << folder;
         }
     }
+    StartedIn(const StartedIn&) = delete;
+    StartedIn& operator=(const StartedIn&) = delete;
+    StartedIn(StartedIn&&) = delete;
+    StartedIn& operator=(StartedIn&&) = delete;
     ~StartedIn()
     {
         if (::chdir(saved) != 0) {
@@ -852,11 +866,7 @@ TEST(DropFaults, EveryCallOfADropFailedInTurn)
                 for (const Image& image : images) {
                     bool whole = fs::is_directory(dir.file(image.folder));
                     if (whole) {
-                        std::vector<std::string> held;
-                        for (const auto& e : fs::directory_iterator(dir.file(image.folder))) {
-                            held.push_back(e.path().filename().string());
-                        }
-                        whole = held.size() == fileNames().size();
+                        whole = entriesOf(dir.file(image.folder)).size() == fileNames().size();
                         for (const std::string& name : fileNames()) {
                             whole =
                                 whole && fs::exists(dir.file(image.folder + "/" + name)) &&

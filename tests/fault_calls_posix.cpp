@@ -97,7 +97,10 @@ bool faultMet()
 
 using d88test::fails;
 
-// The buffers' types do not matter to the linker: void* for each.
+// The buffers' types do not matter to the linker: void* for each. The names
+// are the linker's own for a wrapped call and the call it wraps.
+// NOLINTBEGIN(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp,
+// readability-identifier-naming)
 extern "C" {
 int __real_open64(const char* path, int flags, ...);
 int __real_close(int fd);
@@ -198,3 +201,5 @@ char* __wrap_getcwd(char* out, size_t size)
     return fails("getcwd") ? nullptr : __real_getcwd(out, size);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier, cert-dcl37-c, cert-dcl51-cpp,
+// readability-identifier-naming)

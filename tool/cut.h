@@ -22,27 +22,30 @@ class CutPlace {
 public:
     // The command line's: the image opened by the path shown, the files
     // written into the current folder, each replacing a file of its name.
-    static constexpr CutPlace currentFolder() { return CutPlace(nullptr, nullptr); }
+    static constexpr CutPlace currentFolder() noexcept { return {nullptr, nullptr}; }
     // A drop's: the image opened by openAs, every file created new in
     // folder, which the drop has just made: no file that was there before,
     // or came there since, is ever written.
-    static constexpr CutPlace newFolder(const char* openAs, const char* folder)
+    static constexpr CutPlace newFolder(const char* openAs, const char* folder) noexcept
     {
-        return CutPlace(openAs, folder);
+        return {openAs, folder};
     }
 
-    const char* openAs() const { return openAs_; } // nullptr: the path shown
-    const char* folder() const { return folder_; } // nullptr: the current folder
-    bool createsNew() const { return folder_ != nullptr; }
+    const char* openAs() const { return openAsPath; } // nullptr: the path shown
+    const char* folder() const { return folderPath; } // nullptr: the current folder
+    bool createsNew() const { return folderPath != nullptr; }
 
 private:
-    constexpr CutPlace(const char* openAs, const char* folder) : openAs_(openAs), folder_(folder) {}
-    const char* openAs_;
-    const char* folder_;
+    constexpr CutPlace(const char* openAs, const char* folder) noexcept
+        : openAsPath(openAs), folderPath(folder)
+    {
+    }
+    const char* openAsPath;
+    const char* folderPath;
 };
 
 // The path shown in messages; the files cut as place says.
-CutOutcome cutImage(const char* path, const CutPlace& place);
+CutOutcome cutImage(const char* path, const CutPlace& where);
 
 // What came of the last image cut: its disks and files, noted as it went.
 const ImageRecord& cutRecord();

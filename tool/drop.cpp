@@ -108,7 +108,6 @@ struct ListedEntry {
     std::string name;
     ListedKind kind;
     int error;
-    bool operator<(const ListedEntry& other) const { return name < other.name; }
 };
 
 struct Listing {
@@ -156,7 +155,8 @@ void gatherFolder(Drop& drop, const std::string& shown, const std::string& exact
             drop.items.back().listed = true;
             continue;
         }
-        std::sort(listing.entries.begin(), listing.entries.end());
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
         std::vector<std::pair<std::string, std::string>> subfolders;
         for (const ListedEntry& entry : listing.entries) {
             const char* name = entry.name.c_str();
