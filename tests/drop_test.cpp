@@ -472,9 +472,9 @@ TEST(DropTest, WhateverHasTheNameTheNextFreeOneIsTaken)
 
 TEST(DropTest, ADroppedFolderBesideItsImagesFoldersIsNeverWrittenInto)
 {
-    // top holds a.d88 and a folder a with an image PROG.d88 and a PROG of
-    // the user's; d.d88 is dropped with the folder d, which holds the user's
-    // PROG and no image.
+    // top holds a.d88 and a folder a with an image PROG.d88 beside a PROG of
+    // the user's, which PROG.d88's folder gives way to; d.d88 is dropped
+    // with the folder d, which holds the user's PROG and no image.
     const TempDir dir;
     for (const char* folder : {"top", "top/a", "d"}) {
         ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0777), 0);
@@ -487,7 +487,7 @@ TEST(DropTest, ADroppedFolderBesideItsImagesFoldersIsNeverWrittenInto)
     const auto before = treeOf(dir.path());
     const DropResult r = drop({dir.file("top"), dir.file("d.d88"), dir.file("d")});
     EXPECT_EQ(r.out, sampleOut(dir.file("top/a.d88"), dir.file("top/a (2)")) + "\n" +
-                         sampleOut(dir.file("top/a/PROG.d88"), dir.file("top/a/PROG")) + "\n" +
+                         sampleOut(dir.file("top/a/PROG.d88"), dir.file("top/a/PROG (2)")) + "\n" +
                          sampleOut(dir.file("d.d88"), dir.file("d (2)")) + "\n" + dir.file("d") +
                          "\n" +
                          words(Message::FolderHasNoImage, 0, {{"folder", dir.file("d").c_str()}}) +
@@ -495,7 +495,7 @@ TEST(DropTest, ADroppedFolderBesideItsImagesFoldersIsNeverWrittenInto)
     EXPECT_EQ(r.status, 0);
     expectUnchanged(before, treeOf(dir.path()));
     expectCut(dir.file("top/a (2)"));
-    expectCut(dir.file("top/a/PROG"));
+    expectCut(dir.file("top/a/PROG (2)"));
     expectCut(dir.file("d (2)"));
 }
 
