@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "output_folder.h"
 #include "product.h"
+#include "product_files.h"
 #include "reserved_names.h"
 #include "tell.h"
 #include "temp_dir.h"
@@ -103,14 +104,12 @@ DropResult drop(const std::vector<std::string>& paths, const char* locale = "C",
     return result;
 }
 
-// The files of disk A, in the order cut, from the product's table; their
-// bytes come from the tests' own oracle (tool_output.h).
-std::vector<std::string> fileNames()
+// The files of disk A, in the order cut, from the product's table
+// (product_files.h); their bytes come from the tests' own oracle
+// (tool_output.h).
+const std::vector<std::string>& fileNames()
 {
-    std::vector<std::string> names(std::size(CUT_FILES.files));
-    std::transform(std::begin(CUT_FILES.files), std::end(CUT_FILES.files), names.begin(),
-                   [](const CutFile& file) { return std::string(file.name); });
-    return names;
+    return cutNames();
 }
 
 // The names of the entries of a folder, in name order.
