@@ -202,10 +202,12 @@ std::string summaryNotCut(int64_t images, const std::vector<std::string>& notCut
 }
 
 // The folder holds exactly these files of the product, each with its bytes.
-void expectCut(const std::string& folder, const std::vector<std::string>& names = fileNames())
+void expectCut(const std::string& folder, const std::vector<std::string>& names = fileNames(),
+               const std::vector<std::string>& others = {})
 {
     const std::vector<std::string> held = entriesOf(folder);
     std::vector<std::string> wanted = names;
+    wanted.insert(wanted.end(), others.begin(), others.end());
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(held, wanted) << folder;
     for (const std::string& name : names) {
@@ -763,6 +765,42 @@ TEST(DropFaults, AFolderThatCannotBeMadeIsToldAndNoOtherIsTried)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"x.d88"}));
+}
+
+// Another program's second name for an image, made in a folder the drop has
+// just made: other.d88 beside it, linked as MUS03.
+void linkOtherImageInto(const char* folder)
+{
+    const std::string path = folder;
+    const std::string other = path.substr(0, path.rfind('/')) + "/other.d88";
+    if (::link(other.c_str(), (path + "/MUS03").c_str()) != 0) {
+        ADD_FAILURE() << "cannot link " << other;
+    }
+}
+
+TEST(DropFaults, AFileThatAppearsInTheNewFolderIsNeverWrittenThrough)
+{
+    // Between the folder's making and the cut, MUS03 appears in it as a
+    // second name of another image: the cut never opens it.
+    const TempDir dir;
+    writeFile(dir.file("x.d88"), sampleImage());
+    const Bytes other = imageWithoutMus05();
+    writeFile(dir.file("other.d88"), other);
+    CallFault fault{"mkdir", 1, 0, "/x"};
+    fault.after = linkOtherImageInto;
+    const DropResult r = dropFailing({dir.file("x.d88")}, fault);
+    ASSERT_TRUE(faultMet());
+    EXPECT_EQ(readFile(dir.file("other.d88")), other);
+    EXPECT_EQ(r.out, dir.file("x.d88") + "\n" + cuttingLines(fileNames()) +
+                         words(Message::FilesCutSomeFailed, CUT_FILE_COUNT - 1,
+                               {{"count", number(CUT_FILE_COUNT - 1).c_str()},
+                                {"failed", "1"},
+                                {"folder", dir.file("x").c_str()}}) +
+                         words(Message::FileNotWritten, 0, {{"file", "MUS03"}}));
+    EXPECT_EQ(r.err, recognised('A') + "cannot write MUS03: " + std::strerror(EEXIST) + "\n" +
+                         recognised('B'));
+    EXPECT_EQ(r.status, 1);
+    expectCut(dir.file("x"), namesBut("MUS03"), {"MUS03"});
 }
 
 // The window of one run, cut at each item's first line.

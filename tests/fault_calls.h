@@ -20,6 +20,9 @@ struct CallFault {
     int occurrence = 1; // the nth call of that name (that names path, when given)
     int error = 0;
     std::string path; // when not empty: only the calls given a path that ends so
+    // With no error: what another program does right after that call (of
+    // mkdir) has gone through, given its path.
+    void (*after)(const char* path) = nullptr;
 };
 
 // Counts the calls from now on, and fails the one named.

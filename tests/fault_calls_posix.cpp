@@ -54,8 +54,22 @@ bool fails(const char* call, const char* path = nullptr)
         return false;
     }
     w.met = true;
+    if (w.fault.error == 0) {
+        return false;
+    }
     errno = w.fault.error;
     return true;
+}
+
+// After a call that went through: the fault's deed, if this was its call.
+void after(const char* call, const char* path)
+{
+    Watch& w = watch();
+    if (w.on && w.met && w.fault.error == 0 && w.fault.after != nullptr && w.fault.call == call) {
+        auto* const deed = w.fault.after;
+        w.fault.after = nullptr;
+        deed(path);
+    }
 }
 
 } // namespace
@@ -95,6 +109,7 @@ bool faultMet()
 
 } // namespace d88test
 
+using d88test::after;
 using d88test::fails;
 
 // The buffers' types do not matter to the linker: void* for each. The names
@@ -158,7 +173,14 @@ int __wrap_stat64(const char* path, void* info)
 
 int __wrap_mkdir(const char* path, mode_t mode)
 {
-    return fails("mkdir", path) ? -1 : __real_mkdir(path, mode);
+    if (fails("mkdir", path)) {
+        return -1;
+    }
+    const int made = __real_mkdir(path, mode);
+    if (made == 0) {
+        after("mkdir", path);
+    }
+    return made;
 }
 
 int __wrap_rmdir(const char* path)
