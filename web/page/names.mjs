@@ -59,9 +59,10 @@ export const INCOMPLETE_MARK = ' (incomplete)';
 export const zipName = (path, { incomplete = false } = {}) => fitName(
     portableSegment(stem(segmentsOf(path).at(-1))), `${incomplete ? INCOMPLETE_MARK : ''}.zip`);
 
-// Windows keeps these names for devices, whatever extension follows.
-const DEVICE_NAME =
-    /^(con|prn|aux|nul|conin\$|conout\$|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/iu;
+// Windows keeps these names for devices, whatever extension follows: the
+// tool's one list (tool/reserved_names.txt), which build-page.mjs writes here.
+export const RESERVED_NAMES = [/* @RESERVED_NAMES@ */];
+const reserved = new Set(RESERVED_NAMES.map((name) => name.toUpperCase()));
 
 // One segment of a path as every system and zip extractor takes it as it
 // stands: no character that is a separator, a wildcard or a control
@@ -70,7 +71,7 @@ export function portableSegment(segment) {
     let name = segment.replace(/[<>:"|?*\\\u0000-\u001f\u007f]/gu, '_')
         .replace(/[. ]+$/u, (tail) => '_'.repeat(tail.length));
     const base = name.split('.')[0].replace(/ +$/u, '');
-    if (DEVICE_NAME.test(base)) {
+    if (reserved.has(base.toUpperCase())) {
         name = `${base}_${name.slice(base.length)}`;
     }
     return name;

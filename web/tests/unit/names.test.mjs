@@ -2,9 +2,19 @@
 // and each image's folder in the zip of everything, every one a name that
 // unpacks as itself and none that a file system takes for another.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { FolderPlacer, INCOMPLETE_MARK, fitName, isImageName, portableSegment, sameNameKey, stem,
-    zipName } from '../../page/names.mjs';
+import { fileURLToPath } from 'node:url';
+import { reservedNames, withReservedNames } from '../../reserved_names.mjs';
+
+// The module as the page holds it: build-page.mjs writes the tool's list of
+// reserved names into it.
+const source = new URL('../../page/names.mjs', import.meta.url);
+const listFile = fileURLToPath(new URL('../../../tool/reserved_names.txt', import.meta.url));
+const moduleText = readFileSync(source, 'utf8');
+const { FolderPlacer, INCOMPLETE_MARK, RESERVED_NAMES, fitName, isImageName, portableSegment,
+    sameNameKey, stem, zipName } = await import(`data:text/javascript,${encodeURIComponent(
+    withReservedNames(moduleText, reservedNames(listFile), source.pathname))}`);
 
 const FILES = ['MUS00', 'PROG'];
 // The folders of images placed in the order given, as the page places them.
@@ -182,4 +192,21 @@ test('an image whose files are not all whole: its folder and zip say so, numbere
     // Only the image's own folder is marked, not the folders above it.
     assert.equal(new FolderPlacer().place('top/game.d88', FILES, { incomplete: true }).name,
         `top/game${INCOMPLETE_MARK}`);
+});
+
+test('the reserved names are the tool\'s one list, each kept from being a name in any case', () => {
+    const list = readFileSync(listFile, 'utf8').split('\n').filter(Boolean);
+    assert.deepEqual(RESERVED_NAMES, list);
+    assert.ok(list.includes('CONIN$') && list.includes('COM¹'), list.join(' '));
+    // The page holds no copy of its own.
+    assert.doesNotMatch(moduleText.replace(/^\/\/.*$/gmu, ''), /conin|lpt|"aux"|'aux'/iu);
+    for (const name of list) {
+        for (const given of [name, name.toLowerCase(), `${name}.d88`, `${name.toLowerCase()} .x`]) {
+            const base = given.split('.')[0].replace(/ +$/u, '');
+            assert.ok(portableSegment(given).startsWith(`${base}_`), given);
+        }
+    }
+    for (const name of ['COM10', 'CONX', 'LPT', 'NULL', 'xCON']) {
+        assert.equal(portableSegment(name), name);
+    }
 });
