@@ -34,12 +34,15 @@ let collection = null;
 // Images (each with the path it was found under) into the collection; an
 // entry that could not be read is a failed result with its reason. A folder
 // that held no image is said so.
-function cutImages(entries, { folders: empty = [] } = {}) {
+function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
     const { t, list } = page.words;
     if (entries.length === 0) {
         if (empty.length > 0) {
             view.announceBusy(t('statusNoImage', { count: empty.length, folders: list(empty),
                 extensions: list(IMAGE_EXTENSIONS, 'disjunction') }), { now: true });
+        } else if (transferred) {
+            // A drop of text or of nothing leaves no earlier status standing.
+            view.announceBusy(t('statusNothingDropped'), { now: true });
         }
         return;
     }

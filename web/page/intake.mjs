@@ -1,6 +1,7 @@
 // The intake: images from the picker, a chosen folder, a drop or a paste,
-// each with the path it was found under, handed to `take(images, { folders })`
-// with the folders that held none. An entry that cannot be read comes as an
+// each with the path it was found under, handed to `take(images, { folders,
+// transferred })` with the folders that held none, transferred for a drop or
+// a paste. An entry that cannot be read comes as an
 // image with its error.
 import { IMAGE_EXTENSIONS, isImageName } from './names.mjs';
 
@@ -123,6 +124,16 @@ export function listenForImages(take) {
         picker.value = '';
     });
     const folderPicker = document.getElementById('folder');
+    // WebKit's Linux ports (WebKitGTK, WPE) know webkitdirectory but open a
+    // chooser of files for it: the button is offered only where a folder can
+    // be picked, and elsewhere the page says to drop a folder.
+    const { userAgent } = navigator;
+    const linuxWebKit = /AppleWebKit/u.test(userAgent) && /Linux|X11|BSD/u.test(userAgent)
+        && !/Chrome|Chromium|Android/u.test(userAgent);
+    const picksFolders = 'webkitdirectory' in folderPicker && !linuxWebKit;
+    folderPicker.hidden = !picksFolders;
+    document.getElementById('folder-label').hidden = !picksFolders;
+    document.getElementById('folder-by-drop').hidden = picksFolders;
     folderPicker.addEventListener('change', () => {
         const files = Array.from(folderPicker.files, (file) => ({ file,
             path: file.webkitRelativePath || file.name }));
@@ -136,7 +147,7 @@ export function listenForImages(take) {
     // result of its own.
     const takeTransfer = (transfer) => {
         transferImages(transfer).then(({ images, folders: empty }) => take(images,
-            { folders: empty }), (error) => take([{ path: '', error }]));
+            { folders: empty, transferred: true }), (error) => take([{ path: '', error }]));
     };
     const drop = document.getElementById('drop');
     window.addEventListener('dragover', (event) => {

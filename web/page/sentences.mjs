@@ -4,6 +4,8 @@
 // gloss of a line of the tool, and the status of the whole collection. Each
 // takes the words of the page's language (words.mjs) and plain data.
 
+import { isImageName } from './names.mjs';
+
 const shiftJis = new TextDecoder('shift_jis');
 
 // A disk's letter byte as the tool writes it, in its Shift_JIS. A byte that
@@ -116,7 +118,12 @@ function nothingCutSentence(words, job) {
     case 'cannotOpen':
         return t('sentenceCannotOpen');
     case 'notD88':
-        return job.file.size === 0 ? t('sentenceEmpty') : t('sentenceNotD88');
+        if (job.file.size !== 0) {
+            return t('sentenceNotD88');
+        }
+        // A folder handed over as a file reads as an empty one; a chooser
+        // that offers images gives an empty file an image's name.
+        return isImageName(job.path) ? t('sentenceEmpty') : t('sentenceFolder');
     case 'noSetDisk':
         return record.readable === 0 ? t('sentenceNoIdSector', { count: record.diskCount })
             : t('sentenceNoSetDisk', { count: record.readable });

@@ -1051,6 +1051,30 @@ for (const engine of engines) {
                 }
             });
 
+        test('a folder button only where a folder can be picked; a drop of nothing says so',
+            LONG, async () => {
+                const page = await openPage(browser, server.url);
+                const seen = await page.evaluate(() => ({
+                    button: !document.getElementById('folder-label').hidden,
+                    byDrop: document.getElementById('folder-by-drop').hidden ? ''
+                        : document.getElementById('folder-by-drop').textContent }));
+                // WebKitGTK picks no folders: its folder button opened a file chooser.
+                assert.equal(seen.button, engine !== 'webkit', engine);
+                assert.equal(seen.byDrop, seen.button ? '' : catalogue('en').folderByDrop);
+                await page.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(page, 1);
+                await page.evaluate(() => {
+                    const event = new Event('drop', { bubbles: true, cancelable: true });
+                    Object.defineProperty(event, 'dataTransfer', { value: { items: [],
+                        files: [] } });
+                    document.querySelector('h1').dispatchEvent(event);
+                });
+                await page.waitFor(() => window.announced.length > 0 && window.announced.at(-1)
+                    === JSON.parse(document.getElementById('messages').textContent).en
+                        .statusNothingDropped);
+                await page.close();
+            });
+
         test('pasted images are cut like chosen ones', LONG, async () => {
             const page = await openPage(browser, server.url);
             await page.evaluate((base64) => {

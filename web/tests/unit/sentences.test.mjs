@@ -144,6 +144,14 @@ test('nothing cut: why, with the counts the record gives', () => {
         const text = resultWords(words, job({ record: record([], { cause: 'notD88' }) })).sentence;
         assert.notEqual(empty, text);
     }
+    // Nothing read from a name no image has: a folder handed over as a file.
+    for (const { lang, words } of each) {
+        const said = (path) => resultWords(words, job({ path, file: { size: 0 },
+            record: record([], { cause: 'notD88' }) })).sentence;
+        assert.equal(said('games'), catalogues[lang].sentenceFolder, lang);
+        assert.equal(said('top/games'), catalogues[lang].sentenceFolder, lang);
+        assert.equal(said('EMPTY.D88'), catalogues[lang].sentenceEmpty, lang);
+    }
 });
 
 test('the disks found, each letter once, a byte that shows nothing by its code', () => {
