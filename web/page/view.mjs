@@ -138,6 +138,7 @@ export function makeView(page) {
         const { view } = job;
         const said = resultWords(page.words, job);
         view.button.textContent = said.button;
+        view.room.textContent = said.button;
         view.button.className = said.finished ? 'remove' : 'cancel';
         view.logHeading.textContent = page.words.t('toolMessages');
         view.logHeading.hidden = view.log.childElementCount === 0;
@@ -164,11 +165,15 @@ export function makeView(page) {
         const item = element('li', { class: 'result', id, 'aria-busy': 'true' });
         const details = element('details');
         const summary = element('summary');
+        // Room for the button at the summary's end, as wide as the button: the
+        // button lies over it, and the sentence, log and files below take the
+        // whole width.
+        const room = element('span', { class: 'button-room', 'aria-hidden': 'true' });
         const name = nameSpan(path, { class: 'name', id: `${id}-name` });
         const folder = element('span', { class: 'folder', hidden: '' });
         const found = element('span', { class: 'found' });
         const outcome = element('span', { class: 'outcome' });
-        summary.append(name, folder, found, outcome);
+        summary.append(room, name, folder, found, outcome);
         const sentence = element('p', { class: 'sentence' });
         const logHeading = element('h3', { class: 'log-heading' });
         const log = element('pre', { class: 'log' });
@@ -177,7 +182,7 @@ export function makeView(page) {
         const button = element('button', { type: 'button', id: `${id}-button`,
             'aria-labelledby': `${id}-button ${id}-name` });
         item.append(details, button);
-        const view = { item, details, summary, name, folder, found, outcome, sentence,
+        const view = { item, details, summary, room, name, folder, found, outcome, sentence,
             logHeading, log, downloads, button };
         list.append(item);
         // The size, asked now, fixes what the File is: an engine that learns it

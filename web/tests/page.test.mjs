@@ -1358,6 +1358,48 @@ for (const engine of engines) {
             long.remove();
             await page.close();
         });
+
+        for (const lang of languages) {
+            test(`${lang}: an opened result's words take the whole width, its marks their words'`
+                + ' line', LONG, async () => {
+                const page = await openPage(browser, server.url,
+                    { lang, width: 320, height: 700, isMobile: true });
+                // A partial cut (its ⚠) under one long unbroken name.
+                const long = imageFiles([{ name: `${'x'.repeat(120)}.d88`,
+                    bytes: sample.bytes.subarray(0, 288_000) }]);
+                await page.setFiles('#images', long.paths);
+                await finishedResults(page, 1);
+                await page.evaluate(() => {
+                    document.querySelector('#results details').open = true;
+                });
+                const seen = await page.evaluate(() => {
+                    const item = document.querySelector('#results > li');
+                    const width = (selector) => item.querySelector(selector)
+                        .getBoundingClientRect().width;
+                    // The line of the first box of the name, the marker's, and of the
+                    // last box of the outcome, the sign's.
+                    const lineWidth = (rects, box) => rects.filter((rect) =>
+                        Math.abs(rect.top - box.top) < 1).reduce((sum, rect) => sum + rect.width, 0);
+                    const name = Array.from(item.querySelector('.name').getClientRects());
+                    const outcome = Array.from(item.querySelector('.outcome').getClientRects());
+                    return { item: item.getBoundingClientRect().width,
+                        parts: { sentence: width('.sentence'), log: width('.log'),
+                            files: width('.files') },
+                        markerLine: lineWidth(name, name[0]),
+                        signLine: lineWidth(outcome, outcome.at(-1)),
+                        em: parseFloat(getComputedStyle(item).fontSize) };
+                });
+                for (const [part, width] of Object.entries(seen.parts)) {
+                    assert.ok(width >= seen.item - 1, `${part}: ${width} of ${seen.item} px`);
+                }
+                // The marker shares its line with the name, and the sign ends
+                // a line with the words before it.
+                assert.ok(seen.markerLine > 2 * seen.em, JSON.stringify(seen));
+                assert.ok(seen.signLine > 2 * seen.em, JSON.stringify(seen));
+                long.remove();
+                await page.close();
+            });
+        }
     });
 
     for (const dark of [false, true]) {
