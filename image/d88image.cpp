@@ -240,7 +240,7 @@ int32_t D88Image::walkOn(uint32_t key)
     while (walk.records < MAX_WALK_RECORDS) {
         const uint64_t failuresBefore = stream.failures();
         const size_t got = stream.seek(pos)
-                               ? (farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
+                               ? (farApart ? stream.readFar(header, SECTOR_HEADER_SIZE)
                                            : stream.read(header, SECTOR_HEADER_SIZE))
                                : 0;
         if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
@@ -325,7 +325,7 @@ int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)
     // header is listed and the walk goes on into what follows it.
     for (int32_t record = 0;
          record < MAX_WALK_RECORDS && static_cast<int64_t>(stored) + 4 <= capacity; ++record) {
-        const size_t got = farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
+        const size_t got = farApart ? stream.readFar(header, SECTOR_HEADER_SIZE)
                                     : stream.read(header, SECTOR_HEADER_SIZE);
         if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             break;
