@@ -17,7 +17,8 @@ constexpr int32_t DATA_SIZE_OFFSET = 14;
 constexpr int32_t MAX_SIZE_CODE = 23;
 
 // Records with more data than this lie so far apart that a fill for a header
-// would carry mostly data the walk steps over: the next header is read alone.
+// would carry mostly data the walk steps over: the next header is read alone,
+// from the file's map where there is one.
 constexpr int32_t FAR_APART_DATA_SIZE = static_cast<int32_t>(ImageStream::BUFFER_SIZE / 2);
 
 // Walks no longer than this are searched one record after another.
