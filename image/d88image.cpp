@@ -240,10 +240,9 @@ int32_t D88Image::walkOn(uint32_t key)
     uint8_t header[SECTOR_HEADER_SIZE];
     while (walk.records < MAX_WALK_RECORDS) {
         const uint64_t failuresBefore = stream.failures();
-        const size_t got = stream.seek(pos)
-                               ? (farApart ? stream.readFar(header, SECTOR_HEADER_SIZE)
-                                           : stream.read(header, SECTOR_HEADER_SIZE))
-                               : 0;
+        const size_t got = stream.seek(pos) ? (farApart ? stream.readFar(header, SECTOR_HEADER_SIZE)
+                                                        : stream.read(header, SECTOR_HEADER_SIZE))
+                                            : 0;
         if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             // A read that failed may succeed when asked again: keep no end.
             if (stream.failures() != failuresBefore) {

@@ -44,22 +44,70 @@ void operator delete[](void* block, std::size_t /*size*/) noexcept
 // Every helper the library's headers call to throw, so that the library's
 // file of them, which throws, is never linked.
 namespace std {
-void __throw_bad_alloc() { std::abort(); }
-void __throw_bad_array_new_length() { std::abort(); }
-void __throw_bad_cast() { std::abort(); }
-void __throw_bad_exception() { std::abort(); }
-void __throw_bad_function_call() { std::abort(); }
-void __throw_bad_typeid() { std::abort(); }
-void __throw_domain_error(const char* /*what*/) { std::abort(); }
-void __throw_invalid_argument(const char* /*what*/) { std::abort(); }
-void __throw_length_error(const char* /*what*/) { std::abort(); }
-void __throw_logic_error(const char* /*what*/) { std::abort(); }
-void __throw_out_of_range(const char* /*what*/) { std::abort(); }
-void __throw_out_of_range_fmt(const char* /*format*/, ...) { std::abort(); }
-void __throw_overflow_error(const char* /*what*/) { std::abort(); }
-void __throw_range_error(const char* /*what*/) { std::abort(); }
-void __throw_runtime_error(const char* /*what*/) { std::abort(); }
-void __throw_underflow_error(const char* /*what*/) { std::abort(); }
+void __throw_bad_alloc()
+{
+    std::abort();
+}
+void __throw_bad_array_new_length()
+{
+    std::abort();
+}
+void __throw_bad_cast()
+{
+    std::abort();
+}
+void __throw_bad_exception()
+{
+    std::abort();
+}
+void __throw_bad_function_call()
+{
+    std::abort();
+}
+void __throw_bad_typeid()
+{
+    std::abort();
+}
+void __throw_domain_error(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_invalid_argument(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_length_error(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_logic_error(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_out_of_range(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_out_of_range_fmt(const char* /*format*/, ...)
+{
+    std::abort();
+}
+void __throw_overflow_error(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_range_error(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_runtime_error(const char* /*what*/)
+{
+    std::abort();
+}
+void __throw_underflow_error(const char* /*what*/)
+{
+    std::abort();
+}
 } // namespace std
 
 // The library's std::string, whose members are compiled with handlers;
