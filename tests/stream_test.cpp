@@ -18,6 +18,13 @@ namespace {
 
 constexpr int64_t B = static_cast<int64_t>(ImageStream::BUFFER_SIZE);
 
+// Windows maps no file: there a far read goes to the file as any other does.
+#ifdef _WIN32
+constexpr bool FILES_ARE_MAPPED = false;
+#else
+constexpr bool FILES_ARE_MAPPED = true;
+#endif
+
 // Bytes that differ from their neighbours, so a read from the wrong place shows.
 Bytes pattern(size_t size)
 {
@@ -125,7 +132,7 @@ const std::vector<StreamCase> STREAM_CASES = {
       {Op::ReadAlone, 16},
       {Op::Seek, 4 * B - 8},
       {Op::ReadFar, 16}},
-     2},
+     FILES_ARE_MAPPED ? 2u : 6u},
     {"FarReadOfAnEmptyFile", 0, {{Op::Seek, 0}, {Op::ReadFar, 16}}, 1},
 };
 
@@ -243,7 +250,9 @@ TEST(StreamChanges, DropFitsTheMapToAShrunkFile)
     const uint64_t reads = stream.fileReads();
     EXPECT_EQ(stream.readFar(got, 16), 16u);
     EXPECT_TRUE(sameBytes(Bytes(file.begin() + 20, file.begin() + 36), Bytes(got, got + 16)));
-    EXPECT_EQ(stream.fileReads(), reads) << "the rest is still served from the map";
+    if (FILES_ARE_MAPPED) {
+        EXPECT_EQ(stream.fileReads(), reads) << "the rest is still served from the map";
+    }
 }
 
 TEST(StreamChanges, FileThatGrowsAfterItsEndWasReachedIsReadOn)
