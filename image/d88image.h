@@ -44,9 +44,12 @@ constexpr int32_t toSigned32(uint32_t v)
 // that: a walk that goes on longer has left every track behind, and ends.
 constexpr int32_t MAX_WALK_RECORDS = 65536;
 
+// The walk tables are left uninitialised, see walkRecords.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
 class D88Image {
 public:
     // cppcheck-suppress uninitMemberVar ; the walk tables, see walkRecords
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     D88Image() = default;
     ~D88Image() = default;
     D88Image(const D88Image&) = delete;

@@ -42,7 +42,9 @@ void operator delete[](void* block, std::size_t /*size*/) noexcept
 }
 
 // Every helper the library's headers call to throw, so that the library's
-// file of them, which throws, is never linked.
+// file of them, which throws, is never linked: defined where the library's
+// own are, by their names, as they must be to stand in for them.
+// NOLINTBEGIN(cert-dcl58-cpp,cert-dcl50-cpp,bugprone-reserved-identifier)
 namespace std {
 void __throw_bad_alloc()
 {
@@ -109,6 +111,7 @@ void __throw_underflow_error(const char* /*what*/)
     std::abort();
 }
 } // namespace std
+// NOLINTEND(cert-dcl58-cpp,cert-dcl50-cpp,bugprone-reserved-identifier)
 
 // The library's std::string, whose members are compiled with handlers;
 // instantiated here, the linker takes these and leaves the library's out.

@@ -112,9 +112,9 @@ uintptr_t pageSize = 0;
 // makes the caller read those bytes from the file instead, as it would have.
 void onBusError(int signal, siginfo_t* info, void* context)
 {
-    const auto* at = static_cast<const uint8_t*>(info->si_addr);
+    auto* at = static_cast<uint8_t*>(info->si_addr);
     if (copyStart != nullptr && at >= copyStart && at < copyEnd) {
-        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) & ~(pageSize - 1));
+        uint8_t* page = at - (reinterpret_cast<uintptr_t>(at) & (pageSize - 1));
         if (::mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
             copyFaulted = 1;
