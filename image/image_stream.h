@@ -1,5 +1,6 @@
 // The reader's view of its image file: absolute and forward seeks, and reads
-// of a byte count, served from one fixed buffer inside the object.
+// of a byte count, served from one fixed buffer inside the object, or, once a
+// walk has read headers far apart, from a map of the file.
 //
 // A seek only moves a position. A read copies from the buffer and refills it
 // (one positioned read of the file) only when the bytes asked for are not all
