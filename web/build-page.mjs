@@ -60,8 +60,8 @@ function joinModules(entry) {
         let text = inlinable(path, read(path));
         const bindings = [];
         text = text.replace(/^import \{([^}]*)\}\s+from '(\.{1,2}\/[^']+\.mjs)';\n/gmu,
-            (_, names, spec) => {
-                const imported = resolve(dirname(path), spec);
+            (_, names, from) => {
+                const imported = resolve(dirname(path), from);
                 visit(imported, path);
                 const taken = names.split(',').map((name) => name.trim()).filter(Boolean)
                     .map((name) => name.replace(/^(\w+) as (\w+)$/u, '$1: $2'));
