@@ -9,13 +9,12 @@
 //
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
 //       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --worker worker.js
-//       --app app.mjs --messages messages --version 1.0.0 --out site/index.html
-//       --reserved-names ../tool/reserved_names.txt
+//       --app app.mjs --messages messages --reserved-names ../tool/reserved_names.txt
+//       --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { RESERVED_NAMES_MARK, reservedNames, withReservedNames } from './reserved_names.mjs';
 
 const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'worker', 'app',
     'messages', 'reserved-names', 'version', 'out'];
@@ -28,6 +27,17 @@ for (const name of names) {
     }
 }
 const read = (path) => readFileSync(path, 'utf8');
+
+// Windows' reserved device names, the tool's one list (tool/reserved_names.txt,
+// UTF-8, one a line), which the page's names avoid: @RESERVED_NAMES@ in the
+// template becomes their JSON array.
+function reservedNames(path) {
+    const list = read(path).split(/\r?\n/u).filter((line) => line !== '');
+    if (list.length === 0 || list.some((name) => !/^[^\s./\\]+$/u.test(name))) {
+        throw new Error(`build-page: ${path} holds no list of plain names, one a line`);
+    }
+    return list;
+}
 
 // Text inside <script> or <style> ends at the first "</script" or "</style",
 // and "<!--" or "<script" change how the HTML parser reads it, so such text
@@ -49,7 +59,6 @@ function joinModules(entry) {
     const base = dirname(resolve(entry));
     const joined = [];
     const states = new Map();
-    let marked = 0;
     const nameOf = (path) => `module$${relative(base, path).replace(/\.mjs$/u, '')
         .replace(/[^0-9A-Za-z]/gu, '_')}`;
     const visit = (path, from) => {
@@ -61,15 +70,10 @@ function joinModules(entry) {
         }
         states.set(path, 'open');
         let text = inlinable(path, read(path));
-        // The names module takes Windows' reserved names from the tool's list.
-        if (text.includes(RESERVED_NAMES_MARK)) {
-            text = withReservedNames(text, reservedNames(args['reserved-names']), path);
-            marked += 1;
-        }
         const bindings = [];
         text = text.replace(/^import \{([^}]*)\}\s+from '(\.{1,2}\/[^']+\.mjs)';\n/gmu,
-            (_, names, spec) => {
-                const imported = resolve(dirname(path), spec);
+            (_, names, from) => {
+                const imported = resolve(dirname(path), from);
                 visit(imported, path);
                 const taken = names.split(',').map((name) => name.trim()).filter(Boolean)
                     .map((name) => name.replace(/^(\w+) as (\w+)$/u, '$1: $2'));
@@ -91,9 +95,6 @@ function joinModules(entry) {
         states.set(path, 'done');
     };
     visit(resolve(entry), entry);
-    if (marked !== 1) {
-        throw new Error(`build-page: ${marked} modules hold ${RESERVED_NAMES_MARK}, not one`);
-    }
     return joined.join('');
 }
 
@@ -165,6 +166,8 @@ const copyright = license.match(/^Copyright .*$/m)?.[0];
 if (!copyright || /[<&]/.test(copyright)) {
     throw new Error('build-page: the licence holds no plain copyright line');
 }
+blocks.RESERVED_NAMES = inlinable(args['reserved-names'],
+    JSON.stringify(reservedNames(args['reserved-names'])));
 let page = read(args.template).replace('@POLICY@', policy).replace('@VERSION@', args.version)
     .replace('@ZIP_COPYRIGHT@', copyright);
 for (const [name, text] of Object.entries(blocks)) {

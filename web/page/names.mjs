@@ -56,29 +56,28 @@ export const INCOMPLETE_MARK = ' (incomplete)';
 
 // The zip of one image's files, named after the image, as its folder is: a
 // name that is all dots ("...d88") would be taken for none.
-export const zipName = (path, { incomplete = false } = {}) => fitName(
-    portableSegment(stem(segmentsOf(path).at(-1))), `${incomplete ? INCOMPLETE_MARK : ''}.zip`);
-
-// Windows keeps these names for devices, whatever extension follows: the
-// tool's one list (tool/reserved_names.txt), which build-page.mjs writes here.
-export const RESERVED_NAMES = [/* @RESERVED_NAMES@ */];
-const reserved = new Set(RESERVED_NAMES.map((name) => name.toUpperCase()));
+export const zipName = (path, reserved, { incomplete = false } = {}) => fitName(
+    portableSegment(stem(segmentsOf(path).at(-1)), reserved),
+    `${incomplete ? INCOMPLETE_MARK : ''}.zip`);
 
 // One segment of a path as every system and zip extractor takes it as it
 // stands: no character that is a separator, a wildcard or a control
-// somewhere, no dot or space at the end (Windows drops them), no device name.
-export function portableSegment(segment) {
+// somewhere, no dot or space at the end (Windows drops them), no name that
+// Windows keeps for a device (`reserved`, the tool's list, in any letter
+// case), whatever extension follows.
+export function portableSegment(segment, reserved) {
     let name = segment.replace(/[<>:"|?*\\\u0000-\u001f\u007f]/gu, '_')
         .replace(/[. ]+$/u, (tail) => '_'.repeat(tail.length));
     const base = name.split('.')[0].replace(/ +$/u, '');
-    if (reserved.has(base.toUpperCase())) {
+    if (reserved.some((device) => device.toUpperCase() === base.toUpperCase())) {
         name = `${base}_${name.slice(base.length)}`;
     }
     return name;
 }
 
-const portablePath = (path) => {
-    const segments = segmentsOf(path).filter((segment) => segment !== '').map(portableSegment);
+const portablePath = (path, reserved) => {
+    const segments = segmentsOf(path).filter((segment) => segment !== '')
+        .map((segment) => portableSegment(segment, reserved));
     return segments.length > 0 ? segments : ['_'];
 };
 
@@ -93,8 +92,10 @@ export const sameNameKey = (path) => path.normalize('NFC').toUpperCase().toLower
 // image is placed once, after those placed before it: a segment that would
 // clash gets a number, with another image's folder, with a file (as a
 // folder's name or within it), or as a file where a folder is.
+// `reserved` are the names Windows keeps for devices.
 export class FolderPlacer {
-    constructor(from) {
+    constructor(reserved, from) {
+        this.reserved = reserved;
         this.files = new Set(from?.files);
         this.dirs = new Set(from?.dirs);
         this.owned = new Set(from?.owned);
@@ -103,9 +104,9 @@ export class FolderPlacer {
     // The folder of the image of `path` with the files named `fileNames`,
     // marked when they are not all whole: { name, files: their portable names }.
     place(path, fileNames, { incomplete = false } = {}) {
-        const { files, dirs, owned } = this;
-        const names = fileNames.map((file) => fitName(portableSegment(file)));
-        const segments = portablePath(stem(path));
+        const { files, dirs, owned, reserved } = this;
+        const names = fileNames.map((file) => fitName(portableSegment(file, reserved)));
+        const segments = portablePath(stem(path), reserved);
         const placed = [];
         for (const [i, segment] of segments.entries()) {
             const last = i === segments.length - 1;
@@ -134,6 +135,6 @@ export class FolderPlacer {
 
     // A placer that goes on from this one's folders, leaving this one as it is.
     copy() {
-        return new FolderPlacer(this);
+        return new FolderPlacer(this.reserved, this);
     }
 }

@@ -2,24 +2,15 @@
 // and each image's folder in the zip of everything, every one a name that
 // unpacks as itself and none that a file system takes for another.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { reservedNames, withReservedNames } from '../../reserved_names.mjs';
-
-// The module as the page holds it: build-page.mjs writes the tool's list of
-// reserved names into it.
-const source = new URL('../../page/names.mjs', import.meta.url);
-const listFile = fileURLToPath(new URL('../../../tool/reserved_names.txt', import.meta.url));
-const moduleText = readFileSync(source, 'utf8');
-const { FolderPlacer, INCOMPLETE_MARK, RESERVED_NAMES, fitName, isImageName, portableSegment,
-    sameNameKey, stem, zipName } = await import(`data:text/javascript,${encodeURIComponent(
-    withReservedNames(moduleText, reservedNames(listFile), source.pathname))}`);
+import { FolderPlacer, INCOMPLETE_MARK, fitName, isImageName, portableSegment, sameNameKey, stem,
+    zipName } from '../../page/names.mjs';
+import { reservedNames } from '../catalogues.mjs';
 
 const FILES = ['MUS00', 'PROG'];
 // The folders of images placed in the order given, as the page places them.
 const placeFolders = (images) => {
-    const placer = new FolderPlacer();
+    const placer = new FolderPlacer(reservedNames);
     return images.map(({ path, files }) => placer.place(path, files));
 };
 const folderNames = (paths, files = FILES) => placeFolders(paths.map((path) => ({ path,
@@ -45,7 +36,7 @@ test('the stem and the zip of an image', () => {
         ['back\\slash.d88', 'back\\slash', 'slash.zip']];
     for (const [path, wantStem, wantZip] of cases) {
         assert.equal(stem(path), wantStem, path);
-        assert.equal(zipName(path), wantZip, path);
+        assert.equal(zipName(path, reservedNames), wantZip, path);
     }
 });
 
@@ -56,8 +47,20 @@ test('a segment that would not unpack as itself becomes one that does', () => {
         ['game. ', 'game__'], ['..', '__'], ['a\u0000b\u001f\u007f', 'a_b__'],
         ['<>"|*', '_____'], ['plain name', 'plain name'], ['ディスク', 'ディスク']];
     for (const [segment, want] of cases) {
-        assert.equal(portableSegment(segment), want, JSON.stringify(segment));
+        assert.equal(portableSegment(segment, reservedNames), want, JSON.stringify(segment));
     }
+});
+
+test('every name of the tool\'s list of devices is avoided, in any case, with any extension', () => {
+    assert.ok(reservedNames.length > 0);
+    for (const device of reservedNames) {
+        for (const name of [device, device.toLowerCase(), `${device}.d88`, `${device} .x.y`]) {
+            const portable = portableSegment(name, reservedNames);
+            assert.ok(portable.startsWith(`${name.split('.')[0].trimEnd()}_`), `${name}: ${portable}`);
+        }
+    }
+    assert.equal(portableSegment('CONSOLE', reservedNames), 'CONSOLE');
+    assert.equal(portableSegment('CON', []), 'CON', 'the names are the list\'s');
 });
 
 test('each image\'s folder: portable, and numbered where it would meet another', () => {
@@ -170,7 +173,7 @@ test('in the zip of everything every segment fits, and names shortened alike are
     });
 
 test('a folder is placed once: a copy of the placer goes on without changing it', () => {
-    const placer = new FolderPlacer();
+    const placer = new FolderPlacer(reservedNames);
     assert.equal(placer.place('disk.d88', FILES).name, 'disk');
     const ahead = placer.copy();
     assert.equal(ahead.place('disk.d88', FILES).name, 'disk (2)');
@@ -179,7 +182,7 @@ test('a folder is placed once: a copy of the placer goes on without changing it'
 });
 
 test('an image whose files are not all whole: its folder and zip say so, numbered after', () => {
-    const placer = new FolderPlacer();
+    const placer = new FolderPlacer(reservedNames);
     const placed = [['game.d88', true], ['game.d88', false], ['game.d88', true],
         [`game${INCOMPLETE_MARK}.d88`, false], [`${'x'.repeat(300)}.d88`, true]]
         .map(([path, incomplete]) => placer.place(path, FILES, { incomplete }).name);
@@ -187,26 +190,12 @@ test('an image whose files are not all whole: its folder and zip say so, numbere
         `game${INCOMPLETE_MARK} (2)`, `game${INCOMPLETE_MARK} (3)`]);
     // A long name loses its middle, never the mark.
     assert.ok(placed[4].endsWith(`x${INCOMPLETE_MARK}`) && bytes(placed[4]) <= 255, placed[4]);
-    assert.equal(zipName('top/game.d88', { incomplete: true }), `game${INCOMPLETE_MARK}.zip`);
-    assert.equal(zipName('top/game.d88'), 'game.zip');
+    assert.equal(zipName('top/game.d88', reservedNames, { incomplete: true }),
+        `game${INCOMPLETE_MARK}.zip`);
+    assert.equal(zipName('top/CON.d88', reservedNames, { incomplete: true }),
+        `CON_${INCOMPLETE_MARK}.zip`);
+    assert.equal(zipName('top/game.d88', reservedNames), 'game.zip');
     // Only the image's own folder is marked, not the folders above it.
-    assert.equal(new FolderPlacer().place('top/game.d88', FILES, { incomplete: true }).name,
-        `top/game${INCOMPLETE_MARK}`);
-});
-
-test('the reserved names are the tool\'s one list, each kept from being a name in any case', () => {
-    const list = readFileSync(listFile, 'utf8').split('\n').filter(Boolean);
-    assert.deepEqual(RESERVED_NAMES, list);
-    assert.ok(list.includes('CONIN$') && list.includes('COM¹'), list.join(' '));
-    // The page holds no copy of its own.
-    assert.doesNotMatch(moduleText.replace(/^\/\/.*$/gmu, ''), /conin|lpt|"aux"|'aux'/iu);
-    for (const name of list) {
-        for (const given of [name, name.toLowerCase(), `${name}.d88`, `${name.toLowerCase()} .x`]) {
-            const base = given.split('.')[0].replace(/ +$/u, '');
-            assert.ok(portableSegment(given).startsWith(`${base}_`), given);
-        }
-    }
-    for (const name of ['COM10', 'CONX', 'LPT', 'NULL', 'xCON']) {
-        assert.equal(portableSegment(name), name);
-    }
+    assert.equal(new FolderPlacer(reservedNames).place('top/game.d88', FILES,
+        { incomplete: true }).name, `top/game${INCOMPLETE_MARK}`);
 });
