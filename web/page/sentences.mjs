@@ -109,6 +109,13 @@ function foundText(words, job) {
     return key ? words.t(key) : '';
 }
 
+// A folder handed over as a file (a chooser of files let it through): no
+// image's name, and nothing to read (WebKitGTK) or a read that fails
+// (Chromium, which gives it the folder's size). A chooser that offers
+// images gives the files it offers an image's name.
+const handedFolder = (job) => job.file !== undefined && !isImageName(job.path)
+    && (job.size === 0 || job.state === 'failed');
+
 // The whole sentence that says why nothing was cut.
 function nothingCutSentence(words, job) {
     const { t } = words;
@@ -121,9 +128,7 @@ function nothingCutSentence(words, job) {
         if (job.file.size !== 0) {
             return t('sentenceNotD88');
         }
-        // A folder handed over as a file reads as an empty one; a chooser
-        // that offers images gives an empty file an image's name.
-        return isImageName(job.path) ? t('sentenceEmpty') : t('sentenceFolder');
+        return handedFolder(job) ? t('sentenceFolder') : t('sentenceEmpty');
     case 'noSetDisk':
         return record.readable === 0 ? t('sentenceNoIdSector', { count: record.diskCount })
             : t('sentenceNoSetDisk', { count: record.readable });
@@ -169,6 +174,10 @@ export function resultWords(words, job) {
     } else if (job.state === 'cancelled') {
         outcome = t('outcomeCancelled');
         sentence = job.ran ? t('sentenceCancelled') : t('sentenceCancelledWaiting');
+    } else if (job.state === 'failed' && handedFolder(job)) {
+        outcome = t('outcomeFailed');
+        mark = 'error';
+        sentence = t('sentenceFolder');
     } else if (job.state === 'failed') {
         outcome = t('outcomeFailed');
         mark = 'error';

@@ -1076,6 +1076,27 @@ for (const engine of engines) {
                 await page.close();
             });
 
+        test('a folder handed to the image chooser is said to be a folder', LONG, async (t) => {
+            if (engine === 'firefox') {
+                t.skip('firefox\'s driver refuses a folder for a file input');
+                return;
+            }
+            const top = mkdtempSync(join(tmpdir(), 'd88cut-web-'));
+            mkdirSync(join(top, 'games'));
+            writeFileSync(join(top, 'games', 'a.d88'), sample.bytes);
+            const page = await openPage(browser, server.url, { lang: 'ja' });
+            try {
+                await page.setFiles('#images', [join(top, 'games')]);
+                await finishedResults(page, 1);
+                const seen = await readResult(page, 0);
+                assert.ok(seen.sentence.endsWith(catalogue('ja').sentenceFolder), seen.sentence);
+                assert.deepEqual(seen.links, []);
+            } finally {
+                rmSync(top, { recursive: true, force: true });
+                await page.close();
+            }
+        });
+
         test('pasted images are cut like chosen ones', LONG, async () => {
             const page = await openPage(browser, server.url);
             await page.evaluate((base64) => {

@@ -144,13 +144,23 @@ test('nothing cut: why, with the counts the record gives', () => {
         const text = resultWords(words, job({ record: record([], { cause: 'notD88' }) })).sentence;
         assert.notEqual(empty, text);
     }
-    // Nothing read from a name no image has: a folder handed over as a file.
+    // Nothing to read from a name no image has: a folder handed over as a
+    // file, whether it reads as empty or its read fails; not an entry of a
+    // dropped folder that could not be read, which has no file.
     for (const { lang, words } of each) {
-        const said = (path) => resultWords(words, job({ path, file: { size: 0 },
+        const empty = (path) => resultWords(words, job({ path, file: { size: 0 }, size: 0,
             record: record([], { cause: 'notD88' }) })).sentence;
-        assert.equal(said('games'), catalogues[lang].sentenceFolder, lang);
-        assert.equal(said('top/games'), catalogues[lang].sentenceFolder, lang);
-        assert.equal(said('EMPTY.D88'), catalogues[lang].sentenceEmpty, lang);
+        const unread = (path, file) => resultWords(words, job({ path, file, size: file?.size,
+            state: 'failed', failure: { key: 'sentenceNotRead',
+                error: new DOMException('x', 'NotFoundError') } })).sentence;
+        const { sentenceFolder, sentenceEmpty } = catalogues[lang];
+        assert.equal(empty('games'), sentenceFolder, lang);
+        assert.equal(empty('top/games'), sentenceFolder, lang);
+        assert.equal(empty('EMPTY.D88'), sentenceEmpty, lang);
+        assert.equal(unread('games', { size: 0 }), sentenceFolder, lang);
+        assert.equal(unread('games', { size: 4096 }), sentenceFolder, lang);
+        assert.notEqual(unread('gone.d88', { size: 0 }), sentenceFolder, lang);
+        assert.notEqual(unread('top/sub', undefined), sentenceFolder, lang);
     }
 });
 
