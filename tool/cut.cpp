@@ -112,6 +112,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
                  int32_t r, int32_t n, int32_t skip, int32_t length)
 {
     const int32_t got = image.readSectors(track, c, h, r, n, sectorBuffer, skip + length);
+    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length);
     reportReadError();
     if (got <= 0) {
         noteFileDone(index, FileState::Unreadable, 0);
@@ -263,6 +264,7 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         noteDisk(record, image, i, selected, sectorBuffer, got);
         if (!isSetSector(sectorBuffer, got)) {
             noteFact(record, Fact::Disk, Stream::None, i);
+            noteDiskDone(record, i, image);
             continue;
         }
         // The line is formatted first so that a terminal gets it converted whole;
@@ -272,6 +274,7 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         console::writeMessage(stderr, line, static_cast<size_t>(length));
         noteFact(record, Fact::Disk, Stream::Error, i);
         extractDiskA();
+        noteDiskDone(record, i, image);
     }
     outcome.filesWritten = filesWritten;
     outcome.filesFailed = filesStarted - filesWritten;
