@@ -24,6 +24,7 @@ public:
     Json() { text_.reserve(16384); }
     void add(const char* text) { text_ += text; }
     void add(char c) { text_ += c; }
+    void add(const char* bytes, size_t length) { text_.append(bytes, length); }
     void clear() { text_.clear(); }
     char back() const { return text_.empty() ? '\0' : text_.back(); }
     const char* text() const { return text_.c_str(); }
@@ -299,10 +300,11 @@ void addRuns(Json& json, D88Image& image)
     json.add(']');
 }
 
-// Sectors listed per track at most: more than a real track holds, and few
-// enough that a crafted chain of records does not make the listing a walk of
-// its own. A track that holds more says so.
-constexpr int32_t LISTED_SECTORS = 64;
+// Sectors listed per track at most: more than a standard track holds (26),
+// and few enough that a crafted chain of records does not make the listing a
+// long walk of its own. A track that holds more says so.
+constexpr int32_t LISTED_SECTORS = 32;
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 // The IDs of each track in track order, 8 hex digits (C, H, R, N) a sector;
 // null for a track the table does not have.
@@ -320,14 +322,16 @@ void addTracks(Json& json, D88Image& image)
         }
         const int32_t listed = image.readTrackIds(t, ids, sizeof ids) / 4;
         more[t] = listed > LISTED_SECTORS;
-        json.add('"');
-        for (int32_t k = 0; k < listed && k < LISTED_SECTORS; ++k) {
-            char hex[12];
-            (void)std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", ids[4 * k], ids[4 * k + 1],
-                                ids[4 * k + 2], ids[4 * k + 3]);
-            json.add(hex);
+        const int32_t shown = listed < LISTED_SECTORS ? listed : LISTED_SECTORS;
+        char hex[2 + 8 * LISTED_SECTORS];
+        size_t length = 0;
+        hex[length++] = '"';
+        for (int32_t k = 0; k < 4 * shown; ++k) {
+            hex[length++] = HEX_DIGITS[ids[k] >> 4];
+            hex[length++] = HEX_DIGITS[ids[k] & 0xF];
         }
-        json.add('"');
+        hex[length++] = '"';
+        json.add(hex, length);
     }
     json.add(']');
     field(json, "more");
