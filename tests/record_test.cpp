@@ -323,25 +323,9 @@ TEST(RecordNotes, ComeInTheOrderOfTheRun)
     EXPECT_EQ(noted, want);
 }
 
-// A disk A whose files stop in each of the ways a run can stop: PROG at a
-// track the table lacks, MUS02 at a sector of 100 bytes, MUS05 at a sector
-// that is not there, MUS08 at one whose C was changed.
+// Where each file of stoppingDiskA stops (image_builder.h).
 constexpr int32_t MUS02 = 3;
 constexpr int32_t MUS08 = 9;
-
-Disk stoppingDiskA()
-{
-    Disk disk = productDisk('A', 74);
-    disk.name = "STOPS";
-    disk.writeProtect = 0x10;
-    disk.media = 0x10;
-    disk.tracks.erase(3);
-    disk.tracks[64][11].data.resize(100);
-    std::vector<SectorRecord>& track67 = disk.tracks[67];
-    track67.erase(track67.begin() + 12);
-    disk.tracks[71][2].c = 0x50;
-    return disk;
-}
 
 struct StopRow {
     int32_t file;
