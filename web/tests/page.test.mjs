@@ -1425,10 +1425,17 @@ for (const engine of engines) {
                             await page.click('#result-1-button');
                             await finishedResults(page, 4);
                             assert.deepEqual(await axeViolations(page), [], 'after the runs');
-                            await page.click('#result-2 summary');
+                            await page.evaluate(() => {
+                                document.querySelector('#result-2 details').open = true;
+                            });
                             await page.waitFor(() => document
                                 .querySelectorAll('#result-2 svg.map').length === 3);
-                            await page.click('#result-2 .disk-tracks summary');
+                            await page.evaluate(() => document.querySelectorAll(
+                                '#result-2 .disk-tracks').forEach((tracks) => {
+                                tracks.open = true;
+                            }));
+                            await page.waitFor(() => document
+                                .querySelectorAll('#result-2 table.tracks').length === 3);
                             assert.deepEqual(await axeViolations(page), [], 'its disks shown');
                         } finally {
                             busy.remove();
