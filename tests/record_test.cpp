@@ -365,20 +365,21 @@ TEST(RecordStops, SayWhereAndWhyEachRunStopped)
         {MUS05, StopCause::Missing, {67, 33, 1, 13, 1}},
         {MUS08, StopCause::Renumbered, {71, 35, 1, 3, 1}},
     };
+    const auto fieldsOf = [](const SectorAddress& at) {
+        return std::vector<int32_t>({at.track, at.c, at.h, at.r, at.n});
+    };
+    for (const StopRow& row : want) {
+        const RunStop& stop = a.stops[row.file];
+        EXPECT_EQ(stop.cause, row.cause) << CUT_FILES.files[row.file].name;
+        EXPECT_EQ(fieldsOf(stop.at), fieldsOf(row.at)) << CUT_FILES.files[row.file].name;
+    }
     for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
-        const RunStop& stop = a.stops[i];
-        const auto row = std::find_if(std::begin(want), std::end(want),
-                                      [i](const StopRow& w) { return w.file == i; });
-        const StopCause cause = row == std::end(want) ? StopCause::None : row->cause;
-        EXPECT_EQ(stop.cause, cause) << CUT_FILES.files[i].name;
-        if (row == std::end(want)) {
+        const bool stopped = std::any_of(std::begin(want), std::end(want),
+                                         [i](const StopRow& row) { return row.file == i; });
+        if (!stopped) {
+            EXPECT_EQ(a.stops[i].cause, StopCause::None) << CUT_FILES.files[i].name;
             EXPECT_EQ(r.files[i].state, FileState::Cut) << CUT_FILES.files[i].name;
-            continue;
         }
-        const SectorAddress got = stop.at;
-        EXPECT_EQ(std::vector<int32_t>({got.track, got.c, got.h, got.r, got.n}),
-                  std::vector<int32_t>({row->at.track, row->at.c, row->at.h, row->at.r, row->at.n}))
-            << CUT_FILES.files[i].name;
     }
     EXPECT_EQ(a.stops[MUS02].dataSize, 100);
     EXPECT_EQ(

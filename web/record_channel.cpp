@@ -21,17 +21,17 @@ namespace {
 // of kilobytes), so that no note is ever cut short.
 class Json {
 public:
-    Json() { text_.reserve(16384); }
-    void add(const char* text) { text_ += text; }
-    void add(char c) { text_ += c; }
-    void add(const char* bytes, size_t length) { text_.append(bytes, length); }
-    void clear() { text_.clear(); }
-    char back() const { return text_.empty() ? '\0' : text_.back(); }
-    const char* text() const { return text_.c_str(); }
-    size_t size() const { return text_.size(); }
+    Json() { content.reserve(16384); }
+    void add(const char* text) { content += text; }
+    void add(char c) { content += c; }
+    void add(const char* bytes, size_t length) { content.append(bytes, length); }
+    void clear() { content.clear(); }
+    char back() const { return content.empty() ? '\0' : content.back(); }
+    const char* text() const { return content.c_str(); }
+    size_t size() const { return content.size(); }
 
 private:
-    std::string text_;
+    std::string content;
 };
 
 const char* factName(Fact fact)
@@ -269,7 +269,7 @@ void addStops(Json& json, const DiskFact& disk)
 
 // Each file's run as the reader steps through it, one span of sectors per
 // track: [track, C, H, first R, last R, N].
-void addRuns(Json& json, D88Image& image)
+void addRuns(Json& json, const D88Image& image)
 {
     json.add('[');
     for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {

@@ -40,24 +40,38 @@ export function diskNameText(bytes) {
 }
 
 // A sector ID of the listing: 8 hex digits, C H R N.
-const idAt = (hex, k) => [0, 2, 4, 6].map((at) => parseInt(hex.substr(8 * k + at, 2), 16));
+const idAt = (hex, k) => {
+    const packed = parseInt(hex.substr(8 * k, 8), 16);
+    return [packed >>> 24, (packed >>> 16) & 0xff, (packed >>> 8) & 0xff, packed & 0xff];
+};
 
 const sameId = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3];
 
-// The file (its index in the product's table) whose run holds the sector
-// `id` of track `track`, or -1: runs are each file's spans of one track,
-// [track, C, H, first R, last R, N], as the channel sends them.
-export function fileOf(runs, track, id) {
+// Each file's spans by track: track -> [[file, C, H, first R, last R, N]].
+// runs are each file's spans of one track, [track, C, H, first R, last R,
+// N], as the channel sends them.
+function spansByTrack(runs) {
+    const byTrack = new Map();
     for (const [file, spans] of (runs ?? []).entries()) {
-        for (const [t, c, h, first, last, n] of spans) {
-            if (t === track && id[0] === c && id[1] === h && id[3] === n && id[2] >= first
-                && id[2] <= last) {
-                return file;
-            }
+        for (const [track, ...span] of spans) {
+            byTrack.set(track, [...(byTrack.get(track) ?? []), [file, ...span]]);
+        }
+    }
+    return byTrack;
+}
+
+const fileIn = (spans, id) => {
+    for (const [file, c, h, first, last, n] of spans ?? []) {
+        if (id[0] === c && id[1] === h && id[3] === n && id[2] >= first && id[2] <= last) {
+            return file;
         }
     }
     return -1;
-}
+};
+
+// The file (its index in the product's table) whose run holds the sector
+// `id` of track `track`, or -1.
+export const fileOf = (runs, track, id) => fileIn(spansByTrack(runs).get(track), id);
 
 // The marks of a disk's map, track by track in the order of its table:
 // each listed sector in track order ({ id, file, kind: 'sector' }), and each
@@ -66,29 +80,25 @@ export function fileOf(runs, track, id) {
 // The sector a run stopped at carries its cause (stop); a sector that stands
 // where a renumbered one was looked for is kind 'renumbered'.
 export function diskMap(note) {
-    const runs = note.cutFrom ? note.runs : [];
+    const byTrack = spansByTrack(note.cutFrom ? note.runs : []);
     const stops = note.stops ?? [];
     const more = new Set(note.more ?? []);
     return note.tracks.map((hex, track) => {
         const listed = hex === null ? [] : Array.from({ length: hex.length / 8 },
             (_, k) => idAt(hex, k));
-        const marks = listed.map((id) => ({ id, file: fileOf(runs, track, id), kind: 'sector',
+        const spans = byTrack.get(track) ?? [];
+        const marks = listed.map((id) => ({ id, file: fileIn(spans, id), kind: 'sector',
             stop: '' }));
-        for (const [file, spans] of (runs ?? []).entries()) {
-            for (const [t, c, h, first, last, n] of spans) {
-                if (t !== track) {
+        for (const [file, c, h, first, last, n] of spans) {
+            for (let r = first; r <= last; ++r) {
+                const id = [c, h, r, n];
+                if (listed.some((other) => sameId(other, id))) {
                     continue;
                 }
-                for (let r = first; r <= last; ++r) {
-                    const id = [c, h, r, n];
-                    if (listed.some((other) => sameId(other, id))) {
-                        continue;
-                    }
-                    const before = marks.findIndex((mark) => mark.id[0] === c
-                        && mark.id[1] === h && mark.id[2] === r - 1);
-                    const mark = { id, file, kind: 'missing', stop: '' };
-                    marks.splice(before >= 0 ? before + 1 : marks.length, 0, mark);
-                }
+                const before = marks.findIndex((mark) => mark.id[0] === c && mark.id[1] === h
+                    && mark.id[2] === r - 1);
+                const mark = { id, file, kind: 'missing', stop: '' };
+                marks.splice(before >= 0 ? before + 1 : marks.length, 0, mark);
             }
         }
         for (const stop of stops.filter((s) => s.track === track)) {

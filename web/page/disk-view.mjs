@@ -51,70 +51,74 @@ function hatchPattern(id) {
 }
 
 // The disks of a job in `container`; element() makes an HTML element.
-// Each disk's facts come at once, its map one disk per task after it, so
-// that no task of the page's thread runs long on an image of 64 disks.
+// One disk per frame, its facts and map together, so that no task of the
+// page's thread runs long on an image of 64 disks. Returns what stops the
+// disks not drawn yet (the result drawn again, in another language).
 export function renderDisks(container, { words, notes, names, idBase, element }) {
-    const { t } = words;
     container.replaceChildren();
     if (notes.length === 0) {
         return () => {};
     }
-    container.append(element('h3', { class: 'disks-heading' }, t('disksHeading')));
-    const pending = [];
-    for (const note of notes) {
-        const id = `${idBase}-disk-${note.index}`;
-        const { disk } = note;
-        const section = element('section', { class: 'disk', 'aria-labelledby': `${id}-heading` });
-        section.append(element('h4', { id: `${id}-heading` }, t('diskHeading',
-            { index: note.index + 1 })));
-        const facts = element('dl', { class: 'disk-facts' });
-        for (const [label, value] of diskFacts(words, disk)) {
-            const pair = element('div');
-            pair.append(element('dt', {}, label), element('dd', { lang: words.langOf(value) },
-                value));
-            facts.append(pair);
-        }
-        section.append(facts);
-        const stops = stopSentences(words, note, names);
-        if (stops.length > 0) {
-            const list = element('ul', { class: 'disk-stops', 'aria-label': t('stopsHeading') });
-            for (const text of stops) {
-                list.append(element('li', {}, text));
-            }
-            section.append(list);
-        }
-        const rows = drawnRows(diskMap(note));
-        if (rows.length > 0) {
-            const frame = element('div', { class: 'disk-map' });
-            const readout = element('p', { class: 'disk-mark', id: `${id}-mark`,
-                'aria-live': 'polite' });
-            const tracks = element('details', { class: 'disk-tracks' });
-            tracks.append(element('summary', {}, t('tracksTable')));
-            tracks.addEventListener('toggle', () => {
-                if (tracks.open && tracks.childElementCount === 1) {
-                    tracks.append(tracksTable(words, rows, names, element));
-                }
-            });
-            section.append(frame, readout, legend(words, note, names, element, id),
-                tracks);
-            pending.push(() => drawMap(frame, readout, { words, rows, names, id, note }));
-        }
-        container.append(section);
-    }
-    let timer = null;
+    container.append(element('h3', { class: 'disks-heading' }, words.t('disksHeading')));
+    const pending = notes.map((note) => () => container.append(diskSection(note,
+        { words, names, id: `${idBase}-disk-${note.index}`, element })));
+    // A disk a frame: tasks in a row would leave one frame to lay them all out.
+    let frame = null;
     const next = () => {
-        timer = null;
+        frame = null;
         pending.shift()?.();
         if (pending.length > 0) {
-            timer = setTimeout(next, 0);
+            frame = requestAnimationFrame(next);
         }
     };
-    timer = setTimeout(next, 0);
+    frame = requestAnimationFrame(next);
     return () => {
-        if (timer !== null) {
-            clearTimeout(timer);
+        if (frame !== null) {
+            cancelAnimationFrame(frame);
         }
     };
+}
+
+// One disk: its heading, its facts, why files stopped, its map, legend and
+// table of tracks (made when that is opened).
+function diskSection(note, { words, names, id, element }) {
+    const { t } = words;
+    const section = element('section', { class: 'disk', 'aria-labelledby': `${id}-heading` });
+    section.append(element('h4', { id: `${id}-heading` }, t('diskHeading',
+        { index: note.index + 1 })));
+    const facts = element('dl', { class: 'disk-facts' });
+    for (const [label, value] of diskFacts(words, note.disk)) {
+        const pair = element('div');
+        pair.append(element('dt', {}, label), element('dd', { lang: words.langOf(value) },
+            value));
+        facts.append(pair);
+    }
+    section.append(facts);
+    const stops = stopSentences(words, note, names);
+    if (stops.length > 0) {
+        const list = element('ul', { class: 'disk-stops', 'aria-label': t('stopsHeading') });
+        for (const text of stops) {
+            list.append(element('li', {}, text));
+        }
+        section.append(list);
+    }
+    const rows = drawnRows(diskMap(note));
+    if (rows.length === 0) {
+        return section;
+    }
+    const frame = element('div', { class: 'disk-map' });
+    // The page has one live region; the map's description is this line.
+    const readout = element('p', { class: 'disk-mark', id: `${id}-mark` });
+    const tracks = element('details', { class: 'disk-tracks' });
+    tracks.append(element('summary', {}, t('tracksTable')));
+    tracks.addEventListener('toggle', () => {
+        if (tracks.open && tracks.childElementCount === 1) {
+            tracks.append(tracksTable(words, rows, names, element));
+        }
+    });
+    section.append(frame, readout, legend(words, note, names, element, id), tracks);
+    drawMap(frame, readout, { words, rows, names, id, note });
+    return section;
 }
 
 // The colours the map uses, each with its name: the files of this disk's
@@ -171,7 +175,9 @@ function drawMap(frame, readout, { words, rows, names, id, note }) {
         label.textContent = String(r + 1);
         map.append(label);
     }
-    const cells = [];
+    // One path per kind of mark, not an element per sector: a disk has
+    // thousands of sectors, and the page's thread draws them in one task.
+    const paths = new Map();
     for (const [y, row] of rows.entries()) {
         const top = TOP + y * PITCH;
         if (row.track % 10 === 0) {
@@ -183,16 +189,18 @@ function drawMap(frame, readout, { words, rows, names, id, note }) {
             map.append(svg('line', { x1: LEFT, y1: top + MARK / 2, x2: LEFT + columns * PITCH - 2,
                 y2: top + MARK / 2, class: 'absent' }));
         }
-        cells.push(row.marks.map((mark, x) => {
-            const rect = svg('rect', { x: LEFT + x * PITCH, y: top, width: MARK, height: MARK,
-                class: markClass(mark) });
-            if (mark.kind === 'missing') {
-                rect.setAttribute('fill', `url(#${id}-hatch)`);
-            }
-            rect.dataset.at = `${y},${x}`;
-            map.append(rect);
-            return rect;
-        }));
+        for (const [x, mark] of row.marks.entries()) {
+            const className = markClass(mark);
+            paths.set(className, `${paths.get(className) ?? ''}M${LEFT + x * PITCH} ${top}h${MARK}`
+                + `v${MARK}h-${MARK}z`);
+        }
+    }
+    for (const [className, d] of paths) {
+        const path = svg('path', { d, class: className });
+        if (className.includes('missing')) {
+            path.setAttribute('fill', `url(#${id}-hatch)`);
+        }
+        map.append(path);
     }
     const cursor = svg('rect', { width: MARK + 4, height: MARK + 4, class: 'cursor',
         visibility: 'hidden' });
@@ -251,9 +259,10 @@ function drawMap(frame, readout, { words, rows, names, id, note }) {
         }
     });
     map.addEventListener('pointermove', (event) => {
-        const place = event.target?.dataset?.at;
-        if (place) {
-            const [y, x] = place.split(',').map(Number);
+        const box = map.getBoundingClientRect();
+        const x = Math.floor((event.clientX - box.left - LEFT) / PITCH);
+        const y = Math.floor((event.clientY - box.top - TOP) / PITCH);
+        if (y >= 0 && y < rows.length && x >= 0 && x < rows[y].marks.length) {
             show(y, x);
         }
     });

@@ -1290,8 +1290,17 @@ for (const engine of engines) {
                 const seen = await page.evaluate(() => {
                     const disk = document.querySelector('#result-1 .disk');
                     const map = disk.querySelector('svg.map');
-                    const hatch = (rect) => document.querySelector(
-                        rect.getAttribute('fill')?.replace(/^url\((#[^)]+)\)$/u, '$1') || 'none');
+                    const hatch = (path) => document.querySelector(
+                        path.getAttribute('fill')?.replace(/^url\((#[^)]+)\)$/u, '$1') || 'none');
+                    // Each mark is a square of a path, its place in the grid the rank
+                    // of its corner among all the marks' corners.
+                    const corners = (path) => Array.from(path.getAttribute('d')
+                        .matchAll(/M(\d+) (\d+)/gu), ([, x, y]) => [Number(x), Number(y)]);
+                    const all = Array.from(map.querySelectorAll('path.mark'), corners).flat();
+                    const rank = (values) => [...new Set(values)].sort((a, b) => a - b);
+                    const xs = rank(all.map(([x]) => x));
+                    const ys = rank(all.map(([, y]) => y));
+                    const missing = Array.from(map.querySelectorAll('path.missing'));
                     return {
                         heading: disk.querySelector('h4').textContent,
                         facts: Array.from(disk.querySelectorAll('.disk-facts div'),
@@ -1303,10 +1312,10 @@ for (const engine of engines) {
                         describedBy: document.getElementById(map.getAttribute('aria-describedby'))
                             ?.className,
                         tabStops: disk.querySelectorAll('[tabindex]').length,
-                        missing: Array.from(map.querySelectorAll('rect.missing'),
-                            (rect) => rect.dataset.at),
-                        hatched: Array.from(map.querySelectorAll('rect.missing'))
-                            .every((rect) => hatch(rect)?.tagName === 'pattern'),
+                        missing: missing.flatMap(corners)
+                            .map(([x, y]) => `${ys.indexOf(y)},${xs.indexOf(x)}`).sort(),
+                        hatched: missing.length > 0
+                            && missing.every((path) => hatch(path)?.tagName === 'pattern'),
                         width: document.documentElement.scrollWidth,
                         screen: document.documentElement.clientWidth,
                     };
@@ -1335,7 +1344,7 @@ for (const engine of engines) {
                 // Track 3 is drawn as PROG's 16 missing sectors, track 67's R13 in its
                 // place between R12 and R14, track 71's R3 after R2, before the one renumbered.
                 assert.deepEqual(seen.missing, [...Array.from({ length: 16 }, (_, x) => `3,${x}`),
-                    '67,12', '71,2']);
+                    '67,12', '71,2'].sort());
                 assert.ok(seen.hatched, 'every missing sector is hatched');
                 assert.ok(seen.width <= seen.screen, `page ${seen.width}px, screen ${seen.screen}px`);
 
@@ -1357,6 +1366,7 @@ for (const engine of engines) {
 
                 // The table holds a row per track, track 67's saying what is missing.
                 await page.click('#result-1 .disk-tracks summary');
+                await page.waitFor(() => document.querySelector('#result-1 .disk-tracks tbody'));
                 const rows = await page.evaluate(() => Array.from(
                     document.querySelectorAll('#result-1 .disk-tracks tbody tr'),
                     (row) => Array.from(row.children, (cell) => cell.textContent)));
