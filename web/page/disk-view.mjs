@@ -71,7 +71,11 @@ export function renderDisks(container, { words, notes, names, idBase, element })
             frame = requestAnimationFrame(next);
         }
     };
-    frame = requestAnimationFrame(next);
+    // The frame that shows the opened result lays out its messages: the first
+    // disk comes in the frame after it.
+    frame = requestAnimationFrame(() => {
+        frame = requestAnimationFrame(next);
+    });
     return () => {
         if (frame !== null) {
             cancelAnimationFrame(frame);
