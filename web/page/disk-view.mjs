@@ -37,7 +37,7 @@ const drawnRows = (rows) => {
 
 const markClass = (mark) => {
     const file = mark.file >= 0 ? ` f${mark.file}` : ' other';
-    const stop = mark.stop ? ` stop ${mark.stop}` : '';
+    const stop = mark.stop ? ` stop stop-${mark.stop}` : '';
     return `mark ${mark.kind}${mark.kind === 'missing' ? '' : file}${stop}`;
 };
 
@@ -201,7 +201,7 @@ function drawMap(frame, readout, { words, rows, names, id, note }) {
     }
     for (const [className, d] of paths) {
         const path = svg('path', { d, class: className });
-        if (className.includes('missing')) {
+        if (className.startsWith('mark missing')) {
             path.setAttribute('fill', `url(#${id}-hatch)`);
         }
         map.append(path);
