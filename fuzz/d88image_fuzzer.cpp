@@ -30,6 +30,7 @@ namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
 constexpr int32_t TRACK_TABLE_OFFSET = 0x20;
+constexpr int32_t WRITE_PROTECT_OFFSET = 0x1A;
 constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
 constexpr int32_t NAME_LENGTH = 16;
 
@@ -377,6 +378,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         expect(std::strlen(name) == nameLength && std::memcmp(name, header, nameLength) == 0,
                "diskName is the header's name up to its NUL, at most 16 bytes");
+        expect(image.writeProtected() == (header[WRITE_PROTECT_OFFSET] != 0),
+               "writeProtected is whether the header's byte is nonzero");
+        expect(image.sizeField() == getLE32(header + DISK_SIZE_OFFSET),
+               "sizeField is the header's size field");
+        bool tableRead = image.trackOffset(-1) == 0 && image.trackOffset(MAX_TRACKS) == 0;
+        for (int32_t t = 0; t < MAX_TRACKS; ++t) {
+            const uint32_t entry =
+                getLE32(header + TRACK_TABLE_OFFSET + 4 * static_cast<size_t>(t));
+            tableRead = tableRead && image.trackOffset(t) == toSigned32(entry);
+        }
+        expect(tableRead, "trackOffset is the track table's entry, 0 outside it");
         // A disk that starts where an earlier one did reads the same bytes
         // (size fields of 0 make 64 of them): only the tool's identification
         // read is repeated there.
