@@ -68,7 +68,7 @@ TEST(RecordChannel, TheLargestRecordReachesThePageWhole)
     for (size_t i = 1; i + 1 < sizeof record.disks[0].name; ++i) {
         name += ",255";
     }
-    EXPECT_EQ(countOf(json, name + "]}"), static_cast<size_t>(MAX_DISKS));
+    EXPECT_EQ(countOf(json, name + "],\"media\":"), static_cast<size_t>(MAX_DISKS));
     EXPECT_EQ(countOf(json, "\"state\":\"notWritten\",\"written\":2147483647"),
               static_cast<size_t>(CUT_FILE_COUNT));
     const std::string end = "],\"cause\":\"noDiskA\"}}";
