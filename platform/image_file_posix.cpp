@@ -124,11 +124,21 @@ void onBusError(int signal, siginfo_t* info, void* context)
         }
     }
     // Not a copy's: handled as it would have been without this handler.
-    if ((otherBusAction.sa_flags & SA_SIGINFO) != 0 && otherBusAction.sa_sigaction != nullptr) {
-        otherBusAction.sa_sigaction(signal, info, context);
+    if ((otherBusAction.sa_flags & SA_SIGINFO) != 0) {
+        if (otherBusAction.sa_sigaction != nullptr) {
+            otherBusAction.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (otherBusAction.sa_handler != SIG_DFL && otherBusAction.sa_handler != SIG_IGN) {
+        otherBusAction.sa_handler(signal);
         return;
     }
     ::sigaction(SIGBUS, &otherBusAction, nullptr);
+    // A fault comes again as the code goes on, now to that action; a signal
+    // that a program sent does not, and is raised again (SA_NODEFER: at once).
+    if (info->si_code <= 0) {
+        (void)::raise(signal);
+    }
 }
 
 bool setBusHandler()
