@@ -107,14 +107,19 @@ thread_local volatile LONG copyFaulted = 0;
 bool pageErrorHandlerSet = false;
 
 // A page of a view that the disk cannot give raises EXCEPTION_IN_PAGE_ERROR
-// where a read would fail. The view gives way to zeros at the same
+// where a read would fail (Wine raises an access violation for a page cut
+// off the file by a program outside it; within a copy's bytes, which lie in
+// the view, nothing else raises either). The view gives way to zeros at the same
 // addresses, so that the copy runs on to its end, and the flag makes the
 // caller read those bytes from the file instead, as it would have. (The file
-// cannot be cut short meanwhile: the system refuses while a view is open.)
+// cannot be cut short meanwhile from Windows: it refuses while a view is
+// open.)
 LONG CALLBACK onPageError(EXCEPTION_POINTERS* info)
 {
     const EXCEPTION_RECORD* record = info->ExceptionRecord;
-    if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2) {
+    if ((record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR &&
+         record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) ||
+        record->NumberParameters < 2) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     const auto* at = reinterpret_cast<const uint8_t*>(record->ExceptionInformation[1]);
