@@ -163,8 +163,8 @@ FileView mapImageFile(NativeFile file)
 {
     HANDLE h = handleOf(file);
     const int64_t size = sizeOf(file);
-    if (GetFileType(h) != FILE_TYPE_DISK || size <= 0 ||
-        static_cast<uint64_t>(size) > SIZE_MAX || !setPageErrorHandler()) {
+    if (GetFileType(h) != FILE_TYPE_DISK || size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX ||
+        !setPageErrorHandler()) {
         return FileView{};
     }
     HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr);
