@@ -144,18 +144,26 @@ build_preset() {
     cmake --build --preset "$1"
 }
 
-# building PRESET COMMAND...: runs COMMAND, which builds PRESET's tree (a
-# workflow, say), unless this run built it already; one script at a time.
+# building PRESET COMMAND...: runs COMMAND, which builds PRESET's tree,
+# unless this run built it already; one script at a time. always_building
+# PRESET COMMAND... runs COMMAND whatever was built before (a workflow that
+# also tests), one at a time with the others that build that tree.
 building() {
-    local preset=$1
-    shift
+    under_build_lock "$1" skip_built "${@:2}"
+}
+always_building() {
+    under_build_lock "$1" run_anyway "${@:2}"
+}
+under_build_lock() {
+    local preset=$1 when=$2
+    shift 2
     if [[ -z ${D88CUT_CI_BUILT:-} ]]; then
         "$@"
         return
     fi
     (
         flock 9
-        if [[ -e $D88CUT_CI_BUILT/$preset.built ]]; then
+        if [[ $when == skip_built && -e $D88CUT_CI_BUILT/$preset.built ]]; then
             echo "preset $preset: built earlier in this run"
             exit 0
         fi

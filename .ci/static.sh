@@ -78,11 +78,16 @@ mapfile -t tidy_files < <(grep '\.cpp$' <<<"$sources_listed" | xargs stat -c '%s
     cut -d' ' -f2-)
 tidy_log=$build/clang-tidy.log
 # Three groups side by side, each file in a process of its own.
+# Each group's status is kept: a clang-tidy that finds something, crashes or
+# cannot run fails the check, whatever its log says.
+tidy_pids=()
 printf '%s\n' "${tidy_files[@]}" | grep -Ev "$windows_only|$web_only" |
     xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log.native" 2>&1 &
+tidy_pids+=($!)
 # The page's survey: the reader and the tool's headers, as its build has them.
 printf '%s\n' "${tidy_files[@]}" | grep -E "$web_only" |
     xargs -r -I{} "$tidy" --quiet {} -- -std=c++17 -Iimage -Iplatform -Itool >"$tidy_log.web" 2>&1 &
+tidy_pids+=($!)
 # The Windows sides have no Linux compile command: checked for MinGW's target,
 # with its C++ library, when the cross compiler is there; the tests' Windows
 # sides with GoogleTest's headers from its sources.
@@ -94,16 +99,22 @@ if [[ -n $mingw_gcc ]]; then
             -Itool -Itests -isystem /usr/src/googletest/googletest/include -nostdinc++ \
             -isystem "$mingw_gcc/include/c++" -isystem "$mingw_gcc/include/c++/x86_64-w64-mingw32" \
             >"$tidy_log.windows" 2>&1 &
+    tidy_pids+=($!)
 else
     skip clang-tidy-windows "no MinGW-w64 compiler here for the Windows sides"
 fi
-# Findings fail the check below, not the wait.
-wait || true
+tidy_statuses=()
+for pid in "${tidy_pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    ((status == 0)) || tidy_statuses+=("$status")
+done
 cat "$tidy_log.native" "$tidy_log.web" "$tidy_log.windows" >"$tidy_log"
 tidy_findings=$(grep -cE '^[^ ].*: (warning|error): ' "$tidy_log" || true)
-if [[ $tidy_findings -ne 0 ]] || grep -q 'error: .*\(file not found\|compile command\)' "$tidy_log"; then
+if ((${#tidy_statuses[@]})) || [[ $tidy_findings -ne 0 ]] ||
+    grep -q 'error: .*\(file not found\|compile command\)' "$tidy_log"; then
     grep -vE '^[0-9]+ warnings? (generated|treated)|^Suppressed|^Use -header-filter' "$tidy_log" || true
-    fail clang-tidy "${#tidy_files[@]} files, $tidy_findings findings"
+    fail clang-tidy "${#tidy_files[@]} files, $tidy_findings findings${tidy_statuses:+, exit statuses ${tidy_statuses[*]}}"
 else
     pass clang-tidy "${#tidy_files[@]} files, no finding"
 fi

@@ -41,31 +41,12 @@ page_tests() {
 page_counts() {
     grep -E '^# (tests|pass|fail) ' "$1" | sed 's/^# //' | paste -sd ',' | sed 's/,/, /g'
 }
+# One run decides: a browser that stops answering is a fault to find, not to
+# run again.
 status=0
 page_tests chromium,firefox,webkit build-web/test.log || status=$?
 cat build-web/test.log
 counts=$(page_counts build-web/test.log)
-# A browser driven through WebDriver now and then stops answering in the
-# middle of a run (WebKitGTK's MiniBrowser most often, on a busy machine).
-# When that alone went wrong, the engines it struck run once more, and the
-# second run decides; any other failure stands.
-failed=$(grep -cE '^ *failureType: ' build-web/test.log || true)
-subtests=$(grep -cE "^ *failureType: 'subtestsFailed'" build-web/test.log || true)
-lost=$(grep -cE "^ *failureType: 'testTimeoutFailure'|^ *error: 'the browser stopped answering'" \
-    build-web/test.log || true)
-struck=$( (grep -E '^not ok [0-9]+ - ' build-web/test.log || true) |
-    sed -E 's/^not ok [0-9]+ - ([a-z]+),.*/\1/' | sort -u | paste -sd ',')
-if [ "$status" != 0 ] && [ -n "$struck" ] && [ "$lost" -gt 0 ] &&
-    [ "$((failed - subtests))" -le "$lost" ]; then
-    echo "the browser stopped answering in $struck ($lost test(s)): those engines run once more"
-    status=0
-    page_tests "$struck" build-web/test-again.log || status=$?
-    grep -E '^(not )?ok |^# ' build-web/test-again.log
-    [ "$status" = 0 ] || cat build-web/test-again.log
-    counts="first run: $counts; again in $struck after a browser stopped answering: $(page_counts build-web/test-again.log)"
-elif [ "$status" != 0 ]; then
-    echo "no second run: a test failed, not only a browser that stopped answering"
-fi
 if [ "$status" = 0 ] && [ -n "$counts" ]; then
     pass page-tests "$counts"
 else
