@@ -121,7 +121,10 @@ fourth=$work/fourth
 clone "$fourth"
 failing_tools=(git cmake cpack dpkg-shlibdeps dpkg-deb find sort tar gzip touch zip npm sha256sum)
 stand_in=$work/stand-in
-printf '#!/bin/sh\necho "stand-in for $(basename "$0") ran, and fails" >&2\nexit 1\n' >"$stand_in"
+# It leaves its name in a file as well: a tool that runs it (cpack runs
+# dpkg-shlibdeps) may not show its words.
+printf '#!/bin/sh\necho "stand-in for ${0##*/} ran, and fails" >&2\necho "${0##*/}" >>"%s"\nexit 1\n' \
+    "$stand_in.ran" >"$stand_in"
 chmod +x "$stand_in"
 if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare --user --map-root-user --mount); fi
 tool_cases=no
@@ -283,7 +286,7 @@ if [ "$tool_cases" = yes ]; then
             fail "$case-tool" "packaging/release.sh gave status $status"
         elif [ "$case" = missing ] && ! grep -q "release.sh: missing: dpkg-shlibdeps.*; no release made" <<<"$last"; then
             fail "$case-tool" "packaging/release.sh stopped (status $status), but did not say dpkg-shlibdeps is missing: $last"
-        elif [ "$case" != missing ] && ! grep -q "stand-in for ${case#failing-} ran" "$log"; then
+        elif [ "$case" != missing ] && ! grep -qx -- "${case#failing-}" "$stand_in.ran"; then
             tail -n 5 "$log"
             fail "$case-tool" "packaging/release.sh stopped (status $status) before it ran ${case#failing-}"
         elif grep -q dist "$fourth.$case.status"; then
