@@ -11,25 +11,17 @@
 # packages; and in a fourth, the release must stop, with no dist/, when a
 # packaging tool is missing and when any tool it runs fails.
 #
-#   bash .ci/release.sh        (from the project root)
+#   release_check.sh SOURCE     (the test of cmake --workflow --preset release-checks)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
-# shellcheck source=.ci/lib-deb.sh
-source .ci/lib-deb.sh
+cd "$1"
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
+# shellcheck source=tests/package/deb_checks.sh
+source tests/package/deb_checks.sh
 started=$SECONDS
-
-# --- tools -------------------------------------------------------------------
-want_installed git cmake make g++ dpkg-dev libgtest-dev zip unzip mandoc perl \
-    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-arm-linux-gnueabihf libc6-dev-armhf-cross \
-    qemu-user g++-mingw-w64-x86-64 emscripten file util-linux
-want_deb_checks
-# Node.js may come from elsewhere than Debian, with npm inside it.
-want_command node nodejs
-want_command npm npm
-want_command diffoscope diffoscope-minimal
-install_wanted
+needs git cmake make g++ dpkg-shlibdeps zip unzip perl aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ \
+    qemu-aarch64 qemu-arm x86_64-w64-mingw32-g++ emcc file unshare node npm diffoscope lintian \
+    hardening-check
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -327,5 +319,5 @@ done
 
 section "the ARM suites under qemu-user"
 printf '  %s\n' "${summaries[@]}"
-echo ".ci/release.sh took $((SECONDS - started)) s"
+echo "release_check.sh took $((SECONDS - started)) s"
 checks_done
