@@ -36,8 +36,6 @@ if(static IN_LIST D88CUT_CHECKS)
             ${CMAKE_BINARY_DIR})
         set_tests_properties(static.${tool} PROPERTIES TIMEOUT 900)
     endforeach()
-    # clang-tidy runs a process per core.
-    set_tests_properties(static.clang-tidy PROPERTIES RUN_SERIAL ON)
 endif()
 
 if(fuzz IN_LIST D88CUT_CHECKS)
