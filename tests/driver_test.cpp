@@ -6,13 +6,16 @@
 #include "fault_image_file.h"
 #include "image_builder.h"
 #include "messages.h"
+#include "tell.h"
 #include "temp_dir.h"
 #include "tool_output.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,16 @@ TEST(Driver, TheSecondCutOfAProcessIsAsIfAlone)
     EXPECT_EQ(missing.outcome.filesWritten, 0);
     EXPECT_EQ(missing.err, OPEN_FAILED);
     EXPECT_EQ(missing.out, "");
+}
+
+// A reason made while another is held (two in one message, or one kept for
+// later) keeps its own words.
+TEST(Driver, EachReasonHoldsItsOwnText)
+{
+    const ReasonArgument missing = reasonArgument(defaultCatalogue(), ENOENT);
+    const ReasonArgument full = reasonArgument(defaultCatalogue(), ENOSPC);
+    EXPECT_STREQ(missing.text(), std::strerror(ENOENT));
+    EXPECT_STREQ(full.text(), std::strerror(ENOSPC));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #define D88CUT_TOOL_CUT_H
 
 #include "image_file.h"
-#include "survey.h"
+#include "record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -197,7 +197,7 @@ const collection = document.getElementById('collection');
 const resultsHeading = document.getElementById('results-heading');
 
 // ---- What the tool noted of a run ------------------------------------------
-// The worker hands on the driver's notes as they come (web/survey.cpp), each
+// The worker hands on the driver's notes as they come (web/record_channel.cpp), each
 // after the line of output it follows; the last holds the record of the
 // whole run. The page learns from them alone, never from the lines.
 

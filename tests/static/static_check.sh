@@ -2,7 +2,7 @@
 # One static check that must stay clean, failing on any finding, and on a
 # tool that fails or crashes:
 #   clang-tidy    (.clang-tidy) on the reader, the platform files, the tool,
-#                 the tests, the fuzz code and the page's survey
+#                 the tests, the fuzz code and the page's record channel
 #   cppcheck      on the same
 #   clang-format  (.clang-format) --dry-run -Werror on every C++ source
 # The compile commands are the static preset's (its tree is BUILD).
@@ -17,9 +17,9 @@ build=$3
 source tests/checks.sh
 
 # Folders, and single files of a folder that holds other languages too.
-tidy_dirs=(image platform tool tests fuzz web/survey.cpp)
-cppcheck_dirs=(image platform tool tests fuzz web/survey.cpp)
-format_dirs=(image platform tool tests fuzz bench web/survey.cpp)
+tidy_dirs=(image platform tool tests fuzz web/record_channel.cpp)
+cppcheck_dirs=(image platform tool tests fuzz web/record_channel.cpp)
+format_dirs=(image platform tool tests fuzz bench web/record_channel.cpp)
 # Built only for Windows: checked for MinGW's target, with its C++ library.
 windows_only='(_windows|explorer_stand_in|hold_file)\.cpp$'
 # Built only by Emscripten: checked with the flags of its build.
@@ -72,7 +72,7 @@ clang_tidy() {
     printf '%s\n' "${tidy_files[@]}" | grep -Ev "$windows_only|$web_only" |
         xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log.native" 2>&1 &
     tidy_pids+=($!)
-    # The page's survey: the reader and the tool's headers, as its build has them.
+    # The page's record channel: the reader and the tool's headers, as its build has them.
     printf '%s\n' "${tidy_files[@]}" | grep -E "$web_only" |
         xargs -r -I{} "$tidy" --quiet {} -- -std=c++17 -Iimage -Iplatform -Itool >"$tidy_log.web" 2>&1 &
     tidy_pids+=($!)
