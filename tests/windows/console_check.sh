@@ -41,6 +41,9 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 # What the terminal shows of the tool's Shift_JIS lines, which mksample prints
 # as the tool writes them.
 as_text() { iconv -f CP932 -t UTF-8; }
+# said LANG KEY [NAME=VALUE...]: the tool's words for KEY in LANG (en, ja), from
+# its catalogue (tool/languages/), with the placeholders filled in.
+said() { "$mksample" --message text "$@"; }
 file_count=$("$mksample" --names | wc -l)
 
 # on_pty CASE [ARG...]: runs d88cut.exe (or $PROGRAM) with the ARGs, if given, in
@@ -94,7 +97,7 @@ fi
 on_pty missing no-such.d88
 {
     "$mksample" --message open-failed | as_text
-    echo "cannot open no-such.d88: No such file or directory"
+    said en OpenFailedReason path=no-such.d88 reason="$(said en ReasonNotFound)"
 } | expect missing 1 "the open failure message as text, then the path and the reason"
 
 # The system's reasons, in the tool's words: a name Windows does not allow
@@ -102,25 +105,13 @@ on_pty missing no-such.d88
 on_pty invalid-name '*.d88'
 {
     "$mksample" --message open-failed | as_text
-    echo "cannot open *.d88: The name is not valid for a file"
+    said en OpenFailedReason path='*.d88' reason="$(said en ReasonInvalidName)"
 } | expect invalid-name 1 "a name with a wildcard is not valid, not too long"
 
 for entry in "slash /?" "dash -?"; do
     read -r name switch <<<"$entry"
     on_pty "help-$name" "$switch"
-    cat <<'EOF' | expect "help-$name" 0 "$switch prints the usage in Windows forms and what the tool does"
-Usage: d88cut IMAGE
-       d88cut /? | -h | --help | --version
-
-Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries
-the product's signature with the disk's letter, and from the disk lettered A
-cuts the program file PROG and the music files MUS00 to MUS11 into the current
-folder, replacing files of the same names. Any other single argument is the
-image's path: give an image named --help as .\--help.
-
-Images dropped onto d88cut.exe in Explorer are cut each into a folder beside
-it, named after it: C:\Games\game.d88 into C:\Games\game.
-EOF
+    said en HelpWindows | expect "help-$name" 0 "$switch prints the usage in Windows forms and what the tool does"
 done
 
 on_pty version --version
@@ -143,7 +134,7 @@ cp "$work/sample.d88" "$work/in-use/held.d88"
 PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
 {
     "$mksample" --message open-failed | as_text
-    echo "cannot open held.d88: The file is in use by another program"
+    said en OpenFailedReason path=held.d88 reason="$(said en ReasonInUse)"
 } | expect in-use 1 "an image another program holds open: in use, not a denied permission"
 
 checks_done
@@ -180,10 +171,7 @@ perl -e '
 # The window's lines in each language, as the tool words them.
 L=en
 prompt() { "$mksample" --message prompt $L; }
-files_cut()
-{
-    [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
-}
+files_cut() { said $L FilesCut count="$1" folder="$2"; }
 # The cutting lines as the window shows them, in its language.
 cutting_lines() { "$mksample" --message cutting $L; }
 sample_lines()
@@ -192,11 +180,11 @@ sample_lines()
     cutting_lines
     "$mksample" --message recognised B | as_text
 }
+# cannot_open PATH REASON_KEY
 cannot_open()
 {
     "$mksample" --message open-failed | as_text
-    # In Japanese the message has said that the file cannot be opened.
-    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1: $3"; fi
+    said $L OpenFailedReason path="$1" reason="$(said $L "$2")"
 }
 window_end()
 {
@@ -276,10 +264,7 @@ listing_is()
     fi
 }
 
-all_cut()
-{
-    [ $L = en ] && echo "$1 images, all cut" || echo "$1 個のイメージをすべて取り出しました。"
-}
+all_cut() { said $L SummaryAllCut count="$1"; }
 
 # Images of awkward names, dropped together and beside older folders: each
 # gets a folder of its own as Windows tells names apart, none is a device's,
@@ -327,21 +312,13 @@ drop_awkward()
 
     drop "$L-inner-image" game.d88 game/PROG
     { echo "$w\\game.d88"; "$mksample" --message recognised A | as_text; cutting_lines | grep PROG
-      if [ $L = en ]; then echo "cannot write PROG: it is another of the images given"
-      else echo "PROG を書き込めません: 一緒に渡されたイメージのひとつです"; fi
+      said $L IsAnotherImage file=PROG
       cutting_lines | grep -v PROG; "$mksample" --message recognised B | as_text
-      if [ $L = en ]; then
-          echo "12 files cut into $w\\game; 1 could not be written (see above)"
-          echo "PROG was not cut: it could not be written (see above)"
-          echo "$w\\game still holds an older PROG, not from this image"
-      else
-          echo "$w\\game に 12 個のファイルを取り出しました。1 個は書き込めませんでした (理由は上のとおりです)。"
-          echo "PROG は取り出していません: 書き込めませんでした (理由は上のとおりです)。"
-          echo "$w\\game の PROG は以前からある古いファイルで、このイメージのものではありません。"
-      fi; echo
+      said $L FilesCutSomeFailed count=12 failed=1 folder="$w\\game"
+      said $L FileNotWritten file=PROG
+      said $L OlderFileLeft file=PROG folder="$w\\game"; echo
       echo "$w\\game\\PROG"; sample_lines; files_cut "$file_count" "$w\\game\\PROG_files"; echo
-      if [ $L = en ]; then echo "2 images: 1 cut, 1 not (or not in full):"
-      else echo "2 個のイメージのうち 1 個を取り出しました。取り出せなかった (または一部しか取り出せなかった) 1 個:"; fi
+      said $L SummarySomeNotCut count=2 cut=1 failed=1
       echo "  $w\\game.d88"; window_end 1; } |
         expect "$L-inner-image" 0 "game.d88 with game\\PROG, an image itself: never written over"
     if cmp -s "$work/sample.d88" "$drops/game/PROG"; then
@@ -355,15 +332,9 @@ drop_awkward()
     { echo "$w\\nomus.d88"; "$mksample" --message recognised A | as_text
       cutting_lines | grep -v MUS05
       "$mksample" --message recognised B | as_text
-      if [ $L = en ]; then
-          echo "12 files cut into $w\\nomus"
-          echo "MUS05 was not cut: it could not be read from disk A"
-          echo "$w\\nomus still holds an older MUS05, not from this image"
-      else
-          echo "$w\\nomus に 12 個のファイルを取り出しました。"
-          echo "MUS05 は取り出していません: ディスク A から読み出せませんでした。"
-          echo "$w\\nomus の MUS05 は以前からある古いファイルで、このイメージのものではありません。"
-      fi; window_end 0; } |
+      files_cut 12 "$w\\nomus"
+      said $L FileNotFound file=MUS05
+      said $L OlderFileLeft file=MUS05 folder="$w\\nomus"; window_end 0; } |
         expect "$L-older" 0 "MUS05 without its first sector, an older MUS05 in the folder: both said"
     if [ "$(cat "$drops/nomus/MUS05")" = old ] && [ "$(find "$drops/nomus" -type f | wc -l)" -eq "$file_count" ]; then
         pass "$L-older-files" "the twelve cut, the older MUS05 left as it was"
@@ -433,56 +404,36 @@ has_cut "$L-two" two
 
 drop "$L-missing" missing.d88
 { echo "$w\\missing.d88"
-  cannot_open "$w\\missing.d88" "No such file or directory" "ファイルまたはフォルダーが見つかりません"
+  cannot_open "$w\\missing.d88" ReasonNotFound
   window_end 1; } | expect "$L-missing" 0 "a missing file: the message, the path and the reason"
 
 drop "$L-folder" disks.d88
 { echo "$w\\disks.d88"
-  if [ $L = en ]; then echo "$w\\disks.d88 holds no D88 image (.d88, .d77, .88d): nothing was cut"
-  else echo "$w\\disks.d88 には D88 イメージ (.d88、.d77、.88d) がありません。何も取り出していません。"; fi
+  said $L FolderHasNoImage folder="$w\\disks.d88"
   window_end 0; } | expect "$L-folder" 0 "a folder without an image in it: said so, nothing made"
 
 drop "$L-junk" notes.txt
 { echo "$w\\notes.txt"
-  if [ $L = en ]; then echo "$w\\notes.txt is not a D88 image: nothing was cut"
-  else echo "$w\\notes.txt は D88 イメージではありません。何も取り出していません。"; fi
+  said $L NotD88 image="$w\\notes.txt"
   window_end 0; } | expect "$L-junk" 0 "a text file: no D88 image, nothing cut"
 
 drop "$L-other" other.d88
 { echo "$w\\other.d88"
-  if [ $L = en ]; then echo "$w\\other.d88 holds 1 D88 disk, but not one of the product's: nothing was cut"
-  else echo "$w\\other.d88 には D88 のディスクが 1 枚ありますが、この製品のディスクではありません。何も取り出していません。"; fi
+  said $L NoSetDisk image="$w\\other.d88" count=1
   window_end 0; } | expect "$L-other" 0 "a D88 disk of no product: nothing cut"
 
 drop "$L-disk-b" disk-b.d88
-{ echo "$w\\disk-b.d88"; echo "Disk B を認識しました."
-  if [ $L = en ]; then echo "$w\\disk-b.d88 holds disks of the product, but not disk A, from which the files are cut: nothing was cut"
-  else echo "$w\\disk-b.d88 には製品のディスクがありますが、ファイルを取り出すディスク A がありません。何も取り出していません。"; fi
+{ echo "$w\\disk-b.d88"; "$mksample" --message recognised B | as_text
+  said $L NoDiskA image="$w\\disk-b.d88"
   window_end 0; } | expect "$L-disk-b" 0 "disk B alone: recognised, no disk A, nothing cut"
 
 drop "$L-blocked" blocked.d88
 { echo "$w\\blocked.d88"
-  if [ $L = en ]; then echo "cannot make the folder $w\\blocked: File exists; nothing was cut"
-  else echo "フォルダー $w\\blocked を作成できません: 同じ名前のファイルがすでにあります。何も取り出していません。"; fi
+  said $L FolderNotMade folder="$w\\blocked" reason="$(said $L ReasonExists)"
   window_end 1; } | expect "$L-blocked" 0 "a file where the folder would go: the folder cannot be made, and why"
 
 drop "$L-no-image"
-{ if [ $L = en ]; then cat <<'EOF'
-d88cut cuts the program and music files out of D88 disk images.
-
-Drag one or more D88 images onto d88cut.exe: each is cut into a folder
-beside it, named after it. Or run  d88cut IMAGE  in a command prompt;
-d88cut /?  tells more.
-EOF
-  else cat <<'EOF'
-d88cut は D88 ディスクイメージからプログラムと音楽のファイルを取り出します。
-
-D88 イメージ (いくつでも) を d88cut.exe にドラッグ＆ドロップすると、
-イメージと同じ場所に同じ名前のフォルダーを作り、そこへ取り出します。
-コマンドプロンプトで  d88cut イメージ  と実行することもできます。
-詳しい使い方は  d88cut /?  で表示されます。
-EOF
-  fi; window_end 1; } | expect "$L-no-image" 0 "a double click without an image: how to use the tool"
+{ said $L DropHint; window_end 1; } | expect "$L-no-image" 0 "a double click without an image: how to use the tool"
 
 drop_awkward
 # Only the folders of the cut images were made; nothing went where the
