@@ -10,7 +10,9 @@
 #include "record.h"
 #include "tell.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,20 @@ D88Image image;
 // Zero when a cut starts, as at program start, and never cleared during one:
 // every read lands at its start and overwrites only what it delivers.
 uint8_t sectorBuffer[SECTOR_BUFFER_SIZE];
+// How far from its start the reads since the buffer was last zero may have
+// filled it: a read stores no further than the length it is given, though
+// it may store past the bytes it reports (a sector it stopped inside). A
+// cut clears only these, so the first cut of a process clears nothing.
+size_t sectorBufferFilled = 0;
+
+// The buffer, for a read of length bytes from its start.
+uint8_t* sectorBufferFor(int32_t length)
+{
+    const size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
+    sectorBufferFilled = std::max(sectorBufferFilled, std::min(wanted, sizeof sectorBuffer));
+    return sectorBuffer;
+}
+
 NativeFile outFile = NO_FILE;
 // The image as given, for messages, and as the open file, so that no output
 // is written over it whatever names or links lead to it.
@@ -111,7 +127,8 @@ void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
                  int32_t r, int32_t n, int32_t skip, int32_t length)
 {
-    const int32_t got = image.readSectors(track, c, h, r, n, sectorBuffer, skip + length);
+    const int32_t got =
+        image.readSectors(track, c, h, r, n, sectorBufferFor(skip + length), skip + length);
     reportReadError();
     if (got <= 0) {
         noteFileDone(index, FileState::Unreadable, 0);
@@ -223,7 +240,8 @@ void startCut(const char* path, const CutPlace& where)
     place = where;
     imageIdentity = FileIdentity{};
     outFile = NO_FILE;
-    std::memset(sectorBuffer, 0, sizeof sectorBuffer);
+    std::memset(sectorBuffer, 0, sectorBufferFilled);
+    sectorBufferFilled = 0;
     failed = false;
     readErrorReported = false;
     filesStarted = 0;
@@ -257,8 +275,8 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
     for (int32_t i = 0; i < disks; ++i) {
         const bool selected = image.selectDisk(i);
         image.setSectorRange(FIRST_SECTOR, LAST_SECTOR);
-        const int32_t got =
-            image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N, sectorBuffer, ID_READ_SIZE);
+        const int32_t got = image.readSector(ID_TRACK, ID_C, ID_H, ID_R, ID_N,
+                                             sectorBufferFor(ID_READ_SIZE), ID_READ_SIZE);
         reportReadError();
         noteDisk(record, image, i, selected, sectorBuffer, got);
         if (!isSetSector(sectorBuffer, got)) {
