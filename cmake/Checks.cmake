@@ -60,7 +60,7 @@ if(every-call IN_LIST D88CUT_CHECKS)
 endif()
 
 if(windows IN_LIST D88CUT_CHECKS)
-    # The zip as a user gets it: cmake --workflow --preset windows packs it first.
+    # The zip as a user gets it: cmake --workflow --preset windows-checks packs it first.
     check_test(windows zip bash ${checks_dir}/windows/zip_check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
 endif()
 

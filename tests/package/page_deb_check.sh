@@ -3,7 +3,7 @@
 # configured with D88CUT_WEB_PAGE=PAGE and built, must install the page, as
 # built, as usr/share/d88cut/index.html.
 #
-#   page_deb_check.sh SOURCE PAGE TREE     (a test of cmake --workflow --preset web)
+#   page_deb_check.sh SOURCE PAGE TREE     (a test of cmake --workflow --preset web-checks)
 set -euo pipefail
 cd "$1"
 page=$2

@@ -5,7 +5,7 @@
 # and CR LF lines, a static and stripped .exe with its manifest, version
 # resource and icon). The .exe's behaviour under Wine is the wine preset's.
 #
-#   zip_check.sh SOURCE BUILD     (the test of cmake --workflow --preset windows,
+#   zip_check.sh SOURCE BUILD     (the test of cmake --workflow --preset windows-checks,
 #                                  which packs the zip before)
 set -euo pipefail
 cd "$1"
