@@ -206,7 +206,6 @@ int main(int argc, char* argv[])
     std::fprintf(stderr,
                  "usage: mksample IMAGE | --stops IMAGE | --check DIR | --names | --size NAME |"
                  " --message open-failed|cutting|recognised LETTER|prompt LANG|"
-                 "text LANG KEY [NAME=VALUE...]
-");
+                 "text LANG KEY [NAME=VALUE...]\n");
     return 2;
 }
