@@ -476,20 +476,26 @@ async function speedRun(browser, url, paths) {
 
 const sum = (values) => values.reduce((total, value) => total + value, 0);
 
-// Where one run's time went, per image on average.
+// Where one run's time went, per image: the mean, and the median where the
+// two differ much (a worker's cold start weighs on the mean).
 function profileText({ profile, chosenAt, time }) {
     const { workers, images } = profile;
-    const each = (pick) => (images.length ? sum(images.map(pick)) / images.length : 0);
+    const each = (pick, unit = ' ms') => {
+        const values = images.map(pick);
+        const mean = values.length ? sum(values) / values.length : 0;
+        const middle = values.length ? median(values) : 0;
+        return Math.abs(mean - middle) > 0.2 * mean
+            ? `${mean.toFixed(1)}${unit} (median ${middle.toFixed(1)})` : `${mean.toFixed(1)}${unit}`;
+    };
     const ready = workers.filter((w) => w.ready !== undefined);
     const start = ready.length ? sum(ready.map((w) => w.ready - w.made)) / ready.length : 0;
     const lastEnd = Math.max(...images.map((image) => image.ended));
     return `${workers.length} workers started (${ms(start)} each to be ready); per image `
-        + `instantiate ${each((i) => i.instantiate).toFixed(1)} ms, run `
-        + `${each((i) => i.run).toFixed(1)} ms (of it ${each((i) => i.reads).toFixed(0)} reads of `
-        + `the File, ${mib(each((i) => i.readBytes))}, ${each((i) => i.readTime).toFixed(1)} ms), `
-        + `zip ${each((i) => i.zip).toFixed(1)} ms; the `
-        + `page's thread ${ms(profile.handling)} on ${profile.messages} messages; last result `
-        + `sent ${ms(lastEnd - chosenAt)} after choosing, shown ${ms(time - (lastEnd - chosenAt))} later`;
+        + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
+        + `${each((i) => i.reads, '')} reads of the File, ${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
+        + ` in ${each((i) => i.readTime)}), zip ${each((i) => i.zip)}; the page's thread `
+        + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
+        + `${ms(lastEnd - chosenAt)} after choosing, shown ${ms(time - (lastEnd - chosenAt))} later`;
 }
 
 async function speedFigures() {
