@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static checks that must stay clean, each failing the run on any finding:
 #   clang-tidy (.clang-tidy)    on the reader, the platform files, the tool,
-#                               the tests, the fuzz code and the page's survey
+#                               the tests, the fuzz code and the page's record channel
 #   cppcheck                    on the same
 #   clang-format (.clang-format) --dry-run -Werror on every C++ source
 # The compile commands come from a configure in build-static/.
@@ -14,9 +14,9 @@ source .ci/lib.sh
 
 build="build-static"
 # Folders, and single files of a folder that holds other languages too.
-tidy_dirs=(image platform tool tests fuzz web/survey.cpp)
-cppcheck_dirs=(image platform tool tests fuzz web/survey.cpp)
-format_dirs=(image platform tool tests fuzz bench web/survey.cpp)
+tidy_dirs=(image platform tool tests fuzz web/record_channel.cpp)
+cppcheck_dirs=(image platform tool tests fuzz web/record_channel.cpp)
+format_dirs=(image platform tool tests fuzz bench web/record_channel.cpp)
 # Built only for Windows: checked for MinGW's target, with its C++ library.
 windows_only='(_windows|explorer_stand_in|hold_file)\.cpp$'
 # Built only by Emscripten: checked with the flags of its build.
@@ -80,7 +80,7 @@ tidy_log=$build/clang-tidy.log
 # Three groups side by side, each file in a process of its own.
 printf '%s\n' "${tidy_files[@]}" | grep -Ev "$windows_only|$web_only" |
     xargs -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$tidy_log.native" 2>&1 &
-# The page's survey: the reader and the tool's headers, as its build has them.
+# The page's record channel: the reader and the tool's headers, as its build has them.
 printf '%s\n' "${tidy_files[@]}" | grep -E "$web_only" |
     xargs -r -I{} "$tidy" --quiet {} -- -std=c++17 -Iimage -Iplatform -Itool >"$tidy_log.web" 2>&1 &
 # The Windows sides have no Linux compile command: checked for MinGW's target,

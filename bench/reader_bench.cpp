@@ -101,8 +101,8 @@ void BM_DiskAJobReads(benchmark::State& state)
         return;
     }
     const auto readRun = [&image, &dest](const ExtractRow& row) {
-        return image.readSectors(row.track, row.c, row.h, row.r, row.n, dest.data(),
-                                 row.skip + row.length);
+        return image.readSectors(row.track, cylinderOf(row.track), headOf(row.track), row.r, row.n,
+                                 dest.data(), row.skip + row.length);
     };
     for (auto _ : state) {
         image.selectDisk(0);

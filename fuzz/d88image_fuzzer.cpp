@@ -233,8 +233,8 @@ void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool f
     static const std::vector<ExtractRow> runs = toolRuns();
     for (const ExtractRow& run : runs) {
         const int32_t length = run.skip + run.length;
-        const int32_t got = image.readSectors(run.track, run.c, run.h, run.r, run.n,
-                                              buffer.endMinus(length), length);
+        const int32_t got = image.readSectors(run.track, cylinderOf(run.track), headOf(run.track),
+                                              run.r, run.n, buffer.endMinus(length), length);
         expect(isRunResult(got, length, run.n), "readSectors of a tool run gives whole sectors");
     }
     for (int32_t track = -1; track <= MAX_TRACKS; ++track) {

@@ -6,13 +6,16 @@
 #include "fault_image_file.h"
 #include "image_builder.h"
 #include "messages.h"
+#include "product_files.h"
+#include "tell.h"
 #include "temp_dir.h"
 #include "tool_output.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,15 +91,13 @@ TEST(Driver, TheSecondCutOfAProcessIsAsIfAlone)
     const Captured good = cutIn(second, images.file("good.d88"), scratch);
     EXPECT_TRUE(good.outcome.opened);
     EXPECT_FALSE(good.outcome.failed);
-    EXPECT_EQ(good.outcome.filesWritten, 13);
+    EXPECT_EQ(good.outcome.filesWritten, CUT_FILE_COUNT);
     EXPECT_EQ(good.outcome.filesFailed, 0);
-    EXPECT_EQ(good.out, cuttingLines());
+    EXPECT_EQ(good.out, cuttingLines(cutNames()));
     EXPECT_EQ(good.err, recognised('B') + recognised('A'));
-    std::vector<std::string> names = outputNames();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(second.list(), names);
-    for (const ExpectedFile& file : expectedFiles()) {
-        EXPECT_EQ(readFile(second.file(file.name)), file.bytes) << file.name;
+    EXPECT_EQ(second.list(), listed(cutNames()));
+    for (const std::string& name : cutNames()) {
+        EXPECT_EQ(readFile(second.file(name)), cutFile(name)) << name;
     }
 
     // A missing image after them: the open failure alone, and nothing cut.
@@ -105,6 +106,16 @@ TEST(Driver, TheSecondCutOfAProcessIsAsIfAlone)
     EXPECT_EQ(missing.outcome.filesWritten, 0);
     EXPECT_EQ(missing.err, OPEN_FAILED);
     EXPECT_EQ(missing.out, "");
+}
+
+// A reason made while another is held (two in one message, or one kept for
+// later) keeps its own words.
+TEST(Driver, EachReasonHoldsItsOwnText)
+{
+    const ReasonArgument missing = reasonArgument(defaultCatalogue(), ENOENT);
+    const ReasonArgument full = reasonArgument(defaultCatalogue(), ENOSPC);
+    EXPECT_STREQ(missing.text(), std::strerror(ENOENT));
+    EXPECT_STREQ(full.text(), std::strerror(ENOSPC));
 }
 
 } // namespace

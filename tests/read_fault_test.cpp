@@ -106,8 +106,9 @@ Job runJob(const std::vector<ReadFault>& faults, bool afterScan, const std::stri
         }
         for (const CutFile& file : CUT_FILES.files) {
             const ExtractRow& row = file.row;
-            step(disk + file.name, reader.readSectors(row.track, row.c, row.h, row.r, row.n, buffer,
-                                                      row.skip + row.length));
+            step(disk + file.name,
+                 reader.readSectors(row.track, cylinderOf(row.track), headOf(row.track), row.r,
+                                    row.n, buffer, row.skip + row.length));
         }
         step(disk + "ids", reader.readTrackIds(1, buffer, SECTOR_BUFFER_SIZE));
     }

@@ -2,7 +2,8 @@
 // drop window and the page tell, each after the line it goes with.
 #include "cut.h"
 #include "image_builder.h"
-#include "survey.h"
+#include "image_survey.h"
+#include "record.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Why nothing was cut: the survey that the drop window and the page share.
 #include "image_builder.h"
-#include "survey.h"
+#include "image_survey.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // and its exact stdout, stderr, exit status and output files are checked.
 #include "catalogue.h"
 #include "messages.h"
+#include "product_files.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -147,9 +148,9 @@ TEST_F(ToolTest, HelpAndVersionGoToStandardOutput)
 TEST_F(ToolTest, ImageNamedLikeASwitchIsGivenAsAPath)
 {
     writeFile(work.file("--help"), buildImage({productDisk('A', 74)}));
-    expectRun(runTool(work.path(), {"./--help"}), cuttingLines(), recognised('A'), 0);
-    for (const std::string& name : outputNames()) {
-        expectFile(name, expectedFile(name));
+    expectRun(runTool(work.path(), {"./--help"}), cuttingLines(cutNames()), recognised('A'), 0);
+    for (const std::string& name : cutNames()) {
+        expectFile(name, cutFile(name));
     }
 }
 
@@ -223,12 +224,15 @@ TEST_F(ToolTest, DisksAfterTheSixtyFourthAreNotVisited)
 
 TEST_F(ToolTest, CutsAllFilesFromDiskA)
 {
-    expectRun(run(buildImage({productDisk('A', 74)})), cuttingLines(), recognised('A'), 0);
-    std::vector<std::string> sorted = outputNames();
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(work.list(), sorted);
-    for (const std::string& name : outputNames()) {
-        expectFile(name, expectedFile(name));
+    expectRun(run(buildImage({productDisk('A', 74)})), cuttingLines(cutNames()), recognised('A'),
+              0);
+    EXPECT_EQ(work.list(), listed(cutNames()));
+    // Where the files lie, by the tests' own account of the product: the
+    // tool's table names the same files in the same order, and each file
+    // holds the sectors that account gives it.
+    EXPECT_EQ(cutNames(), outputNames());
+    for (const ExpectedFile& file : expectedFiles()) {
+        expectFile(file.name, file.bytes);
     }
     EXPECT_EQ(readFile(work.file("PROG")).size(), 26624u);
 
@@ -268,15 +272,15 @@ TEST_F(ToolTest, NeverWritesOverTheImage)
             ASSERT_EQ(makeLink(imagePath.c_str(), cwd.file(c.output).c_str()), 0);
         }
         const RunResult result = runTool(cwd.path(), {imageArg});
-        EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), result.out));
+        EXPECT_TRUE(sameBytes(consoleText(cuttingLines(cutNames())), result.out));
         EXPECT_TRUE(sameBytes(consoleText(recognised('A') + "cannot write " + c.output +
                                           ": it is the image being read\n"),
                               result.err));
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(sameBytes(image, readFile(imagePath))) << "the image is unchanged";
-        for (const std::string& name : outputNames()) {
+        for (const std::string& name : cutNames()) {
             if (name != c.output) {
-                EXPECT_TRUE(sameBytes(expectedFile(name), readFile(cwd.file(name)))) << name;
+                EXPECT_TRUE(sameBytes(cutFile(name), readFile(cwd.file(name)))) << name;
             }
         }
     }
@@ -292,7 +296,7 @@ TEST_F(ToolTest, OddMusicRowsCrossToTheNextCylinder)
         rec.h = 1;
     }
     // MUS02 starts on track 64 and is not found.
-    const std::vector<std::string> names = namesWithout("MUS02");
+    const std::vector<std::string> names = namesWithout("MUS02", cutNames());
     expectRun(run(buildImage({disk})), cuttingLines(names),
               recognised('A') + "MUS01: only 2048 of 4096 bytes could be read\n", 0);
     expectFile("MUS01", sectorRun(63, 9, 8));
@@ -313,22 +317,22 @@ TEST_F(ToolTest, MissingFirstSectorSkipsOnlyItsRow)
     dropSector(disk, 62, 9);
     writeFile(work.file("MUS00"), toBytes("older file"));
 
-    const std::vector<std::string> names = namesWithout("MUS00");
+    const std::vector<std::string> names = namesWithout("MUS00", cutNames());
     expectRun(run(buildImage({disk})), cuttingLines(names), recognised('A'), 0);
     expectFile("MUS00", toBytes("older file"));
     for (const std::string& name : names) {
-        expectFile(name, expectedFile(name));
+        expectFile(name, cutFile(name));
     }
 }
 
 TEST_F(ToolTest, ReplacesOlderLongerFilesWhole)
 {
-    for (const std::string& name : outputNames()) {
+    for (const std::string& name : cutNames()) {
         writeFile(work.file(name), Bytes(40000, 0xEE));
     }
     run(buildImage({productDisk('A', 74)}));
-    for (const std::string& name : outputNames()) {
-        expectFile(name, expectedFile(name));
+    for (const std::string& name : cutNames()) {
+        expectFile(name, cutFile(name));
     }
 }
 
@@ -340,10 +344,11 @@ TEST_F(ToolTest, TwoDisksLetteredAEachCutAndTheLaterWins)
             invert(rec.data);
         }
     }
-    expectRun(run(buildImage({productDisk('A', 74), second})), cuttingLines() + cuttingLines(),
+    expectRun(run(buildImage({productDisk('A', 74), second})),
+              cuttingLines(cutNames()) + cuttingLines(cutNames()),
               recognised('A') + recognised('A'), 0);
-    for (const std::string& name : outputNames()) {
-        Bytes wanted = expectedFile(name);
+    for (const std::string& name : cutNames()) {
+        Bytes wanted = cutFile(name);
         invert(wanted);
         expectFile(name, wanted);
     }
@@ -358,13 +363,13 @@ TEST_F(ToolTest, RunThatEndsEarlyWritesOnlyWhatWasRead)
     disk.tracks[3][4].data.resize(100); // track 3 R5
 
     const RunResult result = run(buildImage({disk}));
-    expectRun(result, cuttingLines(),
+    expectRun(result, cuttingLines(cutNames()),
               recognised('A') + "PROG: only 9216 of 26624 bytes could be read\n" +
                   "MUS03: only 768 of 4096 bytes could be read\n",
               0);
     expectFile("PROG", sectorRun(1, 1, 36));
     expectFile("MUS03", sectorRun(65, 9, 3));
-    expectFile("MUS02", expectedFile("MUS02"));
+    expectFile("MUS02", cutFile("MUS02"));
 }
 
 TEST_F(ToolTest, FileThatCannotBeCreatedIsReported)
@@ -373,10 +378,11 @@ TEST_F(ToolTest, FileThatCannotBeCreatedIsReported)
     const RunResult result = run(buildImage({productDisk('A', 74)}));
     // Windows refuses to open a directory as a file with "access denied".
     const std::string reason = underWine() ? "Permission denied" : "Is a directory";
-    expectRun(result, cuttingLines(), recognised('A') + "cannot write PROG: " + reason + "\n", 1);
-    for (const std::string& name : outputNames()) {
+    expectRun(result, cuttingLines(cutNames()),
+              recognised('A') + "cannot write PROG: " + reason + "\n", 1);
+    for (const std::string& name : cutNames()) {
         if (name != "PROG") {
-            expectFile(name, expectedFile(name));
+            expectFile(name, cutFile(name));
         }
     }
 }
@@ -389,9 +395,9 @@ TEST_F(ToolTest, FailedWriteRemovesTheFile)
     }
     ASSERT_EQ(::symlink("/dev/full", work.file("PROG").c_str()), 0);
     const RunResult result = run(buildImage({productDisk('A', 74)}));
-    expectRun(result, cuttingLines(),
+    expectRun(result, cuttingLines(cutNames()),
               recognised('A') + "cannot write PROG: No space left on device\n", 1);
-    EXPECT_EQ(work.list(), namesWithout("PROG"));
+    EXPECT_EQ(work.list(), listed(namesWithout("PROG", cutNames())));
 }
 
 } // namespace

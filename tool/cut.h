@@ -5,7 +5,7 @@
 #define D88CUT_TOOL_CUT_H
 
 #include "image_file.h"
-#include "survey.h"
+#include "record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,9 @@ struct CutOutcome {
     bool opened = false;
     int32_t filesWritten = 0;
     int32_t filesFailed = 0; // announced, then not written
-    bool failed = false;     // the run ends with status 1
+    // The image could not be opened, a read of it or a write failed: the
+    // caller's run ends with status 1.
+    bool failed = false;
 };
 
 // Where a drop's cut reads and writes; the command line leaves it empty.

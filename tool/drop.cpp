@@ -3,10 +3,10 @@
 #include "console.h"
 #include "cut.h"
 #include "folder.h"
+#include "image_survey.h"
 #include "output_folder.h"
 #include "path_limits.h"
 #include "product.h"
-#include "survey.h"
 #include "tell.h"
 
 #include <algorithm>
@@ -331,7 +331,7 @@ bool dropItem(Drop& drop, Item& item)
     place.openAs = item.exact.c_str();
     if (cause == NothingCutCause::CannotOpen) {
         // The tool's own message, then the path and the system's reason.
-        return cutImage(item.shown.c_str(), place).opened;
+        return !cutImage(item.shown.c_str(), place).failed;
     }
     if (cause != NothingCutCause::DiskA) {
         // Nothing is written, so no folder is made: the disks found and why.

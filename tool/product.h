@@ -36,13 +36,22 @@ constexpr int32_t SECTOR_BUFFER_SIZE = 0x50000; // 40 cylinders x 2 sides x 16 x
 // read but not written at its start, and the bytes written.
 struct ExtractRow {
     int32_t track;
-    int32_t c;
-    int32_t h;
     int32_t r;
     int32_t n;
     int32_t skip;
     int32_t length;
 };
+
+// The disks are two-sided: track t is cylinder t/2, head t%2, and the first
+// sector's ID of a run says so.
+constexpr int32_t cylinderOf(int32_t track)
+{
+    return track / 2;
+}
+constexpr int32_t headOf(int32_t track)
+{
+    return track % 2;
+}
 
 // A file cut from disk A: its name and its run.
 struct CutFile {
@@ -55,7 +64,7 @@ constexpr int32_t CUT_FILE_COUNT = 1 + MUSIC_FILES;
 
 namespace product_detail {
 
-constexpr CutFile PROG_FILE = {"PROG", {1, 0, 1, 1, 1, 0, 0x6800}}; // tracks 1-6, track 7 R1-R8
+constexpr CutFile PROG_FILE = {"PROG", {1, 1, 1, 0, 0x6800}}; // tracks 1-6, track 7 R1-R8
 
 // The music files MUS00 to MUS11 tile track 62 R9 to track 74 R8, 16 sectors
 // each: the second half of track 62 + k and the first half of the next.
@@ -64,7 +73,7 @@ constexpr int32_t MUSIC_FIRST_TRACK = 62;
 constexpr CutFile musicFile(int32_t k)
 {
     const int32_t track = MUSIC_FIRST_TRACK + k;
-    CutFile file = {"MUS00", {track, track >> 1, track & 1, 9, 1, 0, 0x1000}};
+    CutFile file = {"MUS00", {track, 9, 1, 0, 0x1000}};
     file.name[3] = static_cast<char>('0' + k / 10);
     file.name[4] = static_cast<char>('0' + k % 10);
     return file;

@@ -16,8 +16,6 @@ const Catalogue* chosen = nullptr;
 constexpr size_t TEXT_CAPACITY = 2 * PATH_BYTES + 1024;
 // Room for the longest text of a catalogue, the help, in any character set.
 constexpr size_t WORDS_CAPACITY = 4096;
-// Room for a reason, the C library's words for a code included.
-constexpr size_t REASON_CAPACITY = 512;
 // The most arguments a message has.
 constexpr size_t MAX_ARGUMENTS = 8;
 
@@ -84,20 +82,23 @@ void say(std::FILE* stream, Message message, int64_t count,
     console::writeText(stream, text, length < sizeof text ? length : sizeof text - 1);
 }
 
-MessageArgument reasonArgument(int error)
+ReasonArgument reasonArgument(int error)
 {
     return reasonArgument(userLanguage(), error);
 }
 
-MessageArgument reasonArgument(const Catalogue& language, int error)
+ReasonArgument reasonArgument(const Catalogue& language, int error)
 {
-    static char reason[REASON_CAPACITY];
+    return {language, error};
+}
+
+ReasonArgument::ReasonArgument(const Catalogue& language, int error)
+{
     char code[24];
     (void)std::snprintf(code, sizeof code, "%d", error);
     const MessageArgument system[] = {{"reason", std::strerror(error)}, {"code", code}};
-    (void)formatMessage(reason, sizeof reason, messageText(language, reasonMessage(error)), system,
+    (void)formatMessage(words, sizeof words, messageText(language, reasonMessage(error)), system,
                         2);
-    return {"reason", reason, true};
 }
 
 void tellHelp(std::FILE* stream, const char* program)

@@ -4,7 +4,9 @@
 #define D88CUT_TOOL_TELL_H
 
 #include "catalogue.h"
+#include "console.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -20,11 +22,42 @@ const Catalogue& userLanguage();
 void say(std::FILE* stream, Message message, int64_t count,
          std::initializer_list<MessageArgument> arguments);
 
-// The {reason} of a message for an errno-style code, in the user's
-// language. Its text lives until the next call.
-MessageArgument reasonArgument(int error);
+// Room for a reason, the C library's words for a code included.
+constexpr size_t REASON_CAPACITY = 512;
+
+// The {reason} of a message, holding its own text: two reasons in one
+// message, or one kept while another is made, never share a buffer.
+class ReasonArgument {
+public:
+    ReasonArgument(const Catalogue& language, int error);
+    const char* text() const { return words; }
+    // Stands in a message's list of arguments as it is: the text lives as
+    // long as the call that the list is given to.
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    operator MessageArgument() const { return {"reason", words, true}; }
+
+private:
+    char words[REASON_CAPACITY] = {};
+};
+
+// The reason for an errno-style code, in the user's language.
+ReasonArgument reasonArgument(int error);
 // The same in the given language.
-MessageArgument reasonArgument(const Catalogue& language, int error);
+ReasonArgument reasonArgument(const Catalogue& language, int error);
+
+// A line of the messages table: a file or a pipe gets its bytes as they
+// stand, for the programs that read them; a person at a terminal or a
+// console reads the same line in the user's language.
+template <typename... Arguments>
+void report(std::FILE* stream, Message message, std::initializer_list<MessageArgument> words,
+            const char* format, Arguments... arguments)
+{
+    if (console::isTerminal(stream)) {
+        say(stream, message, 0, words);
+    } else {
+        (void)std::fprintf(stream, format, arguments...);
+    }
+}
 
 // The help in the user's language, in the forms of the user's system.
 void tellHelp(std::FILE* stream, const char* program);

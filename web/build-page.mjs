@@ -12,7 +12,7 @@
 //       --app app.mjs --messages messages --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 
 const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'worker', 'app',
@@ -37,6 +37,55 @@ function inlinable(path, text) {
     return text;
 }
 
+// The page's modules, app.mjs and what it imports, joined into one script so
+// that the page stays one file with one hash to allow: each module's text
+// runs in a function of its own, after the modules it imports, and gives its
+// exports as an object from which the importing modules take their names.
+// Only the plain forms are understood (`import { a, b as c } from './x.mjs'`,
+// `export function`, `export const`, `export class`); anything else is refused.
+function joinModules(entry) {
+    const base = dirname(resolve(entry));
+    const joined = [];
+    const states = new Map();
+    const nameOf = (path) => `module$${relative(base, path).replace(/\.mjs$/u, '')
+        .replace(/[^0-9A-Za-z]/gu, '_')}`;
+    const visit = (path, from) => {
+        if (states.get(path) === 'done') {
+            return;
+        }
+        if (states.get(path) === 'open') {
+            throw new Error(`build-page: ${from} and ${path} import each other`);
+        }
+        states.set(path, 'open');
+        let text = inlinable(path, read(path));
+        const bindings = [];
+        text = text.replace(/^import \{([^}]*)\}\s+from '(\.{1,2}\/[^']+\.mjs)';\n/gmu,
+            (_, names, spec) => {
+                const imported = resolve(dirname(path), spec);
+                visit(imported, path);
+                const taken = names.split(',').map((name) => name.trim()).filter(Boolean)
+                    .map((name) => name.replace(/^(\w+) as (\w+)$/u, '$1: $2'));
+                bindings.push(`const { ${taken.join(', ')} } = ${nameOf(imported)};\n`);
+                return '';
+            });
+        if (/^\s*(import|export)\b(?! (async function|function|const|class) )/mu.test(text)
+            || /^\s*import\b/mu.test(text)) {
+            throw new Error(`build-page: ${path} imports or exports in a form not joined`);
+        }
+        const exported = [];
+        text = text.replace(/^export (async function|function|const|class) (\w+)/gmu,
+            (_, kind, name) => {
+                exported.push(name);
+                return `${kind} ${name}`;
+            });
+        const returned = path === resolve(entry) ? '' : `return { ${exported.join(', ')} };\n`;
+        joined.push(`const ${nameOf(path)} = (() => {\n${bindings.join('')}${text}${returned}})();\n`);
+        states.set(path, 'done');
+    };
+    visit(resolve(entry), entry);
+    return joined.join('');
+}
+
 // The zip library's licence asks to travel with every copy.
 const license = read(args['zip-license']);
 if (license.includes('*/')) {
@@ -49,7 +98,7 @@ const blocks = {
         inlinable(args.zip, `/*! fflate\n${license}*/\n${read(args.zip)}`),
         inlinable(args.worker, read(args.worker)),
     ].join('\n;\n'),
-    APP: inlinable(args.app, read(args.app)),
+    APP: joinModules(args.app),
     WASM: readFileSync(args.wasm).toString('base64'),
 };
 // One catalogue per language, each a file of messages/ named by its language

@@ -1,4 +1,4 @@
-// The import through which the driver's notes of a run (web/survey.cpp) reach
+// The import through which the driver's notes of a run (web/record_channel.cpp) reach
 // the worker: each as a JSON text, handed to Module.onFact where it is set.
 /* global mergeInto, LibraryManager, UTF8ToString, Module */
 mergeInto(LibraryManager.library, {

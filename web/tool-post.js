@@ -2,7 +2,7 @@
 // On a page from file:// in some engines the worker cannot read the user's
 // File itself, so a read there waits (Asyncify) while the page slices the
 // file; everywhere else no read waits and main resolves at once. The
-// driver's notes of the run come through Module.onFact (web/survey.cpp).
+// driver's notes of the run come through Module.onFact (web/record_channel.cpp).
 /* global _d88cut_observe, ccall, stackAlloc, allocateUTF8OnStack, thisProgram, HEAP32, exit, ExitStatus,
    Asyncify */
 

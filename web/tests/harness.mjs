@@ -16,7 +16,8 @@ const root = fileURLToPath(new URL('../..', import.meta.url));
 // The native preset's build (cmake --preset default) and the web preset's.
 export const nativeTool = join(root, 'build', 'd88cut');
 const mksample = join(root, 'build', 'tests', 'mksample');
-export const buildWeb = join(root, 'build-web');
+// D88CUT_BUILD_WEB names another web build, for a run beside a rebuild.
+export const buildWeb = process.env.D88CUT_BUILD_WEB ?? join(root, 'build-web');
 export const siteDir = join(buildWeb, 'site');
 export const pageFile = join(siteDir, 'index.html');
 
@@ -46,6 +47,30 @@ export function sampleImage() {
         }
         return readFileSync(path);
     });
+}
+
+// The files the tool cuts from disk A, in the product's order, each with its
+// size, as mksample has them from the product's table.
+export function productFiles() {
+    const asked = (args) => {
+        const made = spawnSync(mksample, args, { encoding: 'utf8' });
+        if (made.status !== 0) {
+            throw new Error(`mksample ${args.join(' ')} failed: ${made.stderr}`);
+        }
+        return made.stdout;
+    };
+    return asked(['--names']).split('\n').filter(Boolean).map((name) => ({ name,
+        size: Number(asked(['--size', name])) }));
+}
+
+// A line of the tool as it writes it, in its Shift_JIS, decoded: the line of
+// a recognised disk of that letter, or the "cutting" lines of disk A.
+export function toolMessage(...which) {
+    const made = spawnSync(mksample, ['--message', ...which]);
+    if (made.status !== 0) {
+        throw new Error(`mksample --message ${which.join(' ')} failed: ${made.stderr}`);
+    }
+    return shiftJis.decode(made.stdout);
 }
 
 // The image with the first byte of its first `count` signatures changed, so
@@ -286,13 +311,17 @@ class PuppeteerPage {
 }
 
 // A browser that went away leaves its driver waiting for good: a call that
-// takes longer than any should fails instead.
-function answered(call) {
+// takes longer than any should fails instead, naming what it asked.
+function answered(call, what) {
     let timer;
     return Promise.race([
         call,
         new Promise((_, reject) => {
-            timer = setTimeout(() => reject(new Error('the browser stopped answering')), WAIT_MS);
+            timer = setTimeout(() => {
+                // The message stays as it is: the CI script looks for it.
+                console.error(`# no answer in ${WAIT_MS} ms to ${what}`);
+                reject(new Error('the browser stopped answering'));
+            }, WAIT_MS);
         }),
     ]).finally(() => clearTimeout(timer));
 }
@@ -307,17 +336,18 @@ class SeleniumPage {
     // WebKitWebDriver may answer while the document is still loading (seen
     // from file://), before the page's script has run: wait for its end.
     async goto(url) {
-        await answered(this.driver.get(url));
+        await answered(this.driver.get(url), `get ${url}`);
         await this.waitFor(() => document.readyState === 'complete');
     }
 
     evaluate(fn, ...args) {
         return answered(
-            this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args));
+            this.driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+            `a script: ${String(fn).slice(0, 80)}`);
     }
 
     async runScript(source) {
-        await answered(this.driver.executeScript(source));
+        await answered(this.driver.executeScript(source), 'a script');
     }
 
     async waitFor(fn, ...args) {
@@ -331,28 +361,30 @@ class SeleniumPage {
     }
 
     async setFiles(selector, paths) {
-        await answered(this.driver.findElement(By.css(selector)).sendKeys(paths.join('\n')));
+        await answered(this.driver.findElement(By.css(selector)).sendKeys(paths.join('\n')),
+            `files for ${selector}`);
     }
 
     async click(selector) {
-        await answered(this.driver.findElement(By.css(selector)).click());
+        await answered(this.driver.findElement(By.css(selector)).click(), `a click on ${selector}`);
     }
 
     async pressTab() {
-        await answered(this.driver.actions().sendKeys(Key.TAB).perform());
+        await answered(this.driver.actions().sendKeys(Key.TAB).perform(), 'Tab');
     }
 
     async pressKey(name) {
         const keys = { Enter: Key.ENTER, Space: Key.SPACE, Tab: Key.TAB };
-        await answered(this.driver.actions().sendKeys(keys[name]).perform());
+        await answered(this.driver.actions().sendKeys(keys[name]).perform(), name);
     }
 
     async screenshot(path) {
-        writeFileSync(path, Buffer.from(await answered(this.driver.takeScreenshot()), 'base64'));
+        writeFileSync(path, Buffer.from(await answered(this.driver.takeScreenshot(), 'a screenshot'),
+            'base64'));
     }
 
     close() {
-        return answered(this.driver.quit());
+        return answered(this.driver.quit(), 'quit');
     }
 }
 
@@ -438,8 +470,8 @@ async function launchWebKit({ dark, lang }) {
             const driver = await answered(new Builder().usingServer(server).withCapabilities({
                 browserName: 'MiniBrowser',
                 'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-            }).build());
-            await answered(driver.manage().window().setRect({ width, height }));
+            }).build(), 'a new session');
+            await answered(driver.manage().window().setRect({ width, height }), 'the window size');
             return pages.keep(new SeleniumPage(driver));
         },
         closePages: pages.closeAll,

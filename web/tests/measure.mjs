@@ -55,7 +55,9 @@ console.log(`  the .wasm                       ${kib(wasmBytes)}`);
 console.log(`  the tool's loader               ${kib(size(join(buildWeb, 'd88cut.js')))}`);
 console.log(`  the zip library (fflate)        ${kib(size(zipLibrary))}`);
 console.log(`  the worker's glue (worker.js)   ${kib(size(join(web, 'worker.js')))}`);
-console.log(`  the page's glue (app.mjs)       ${kib(size(join(web, 'app.mjs')))}`);
+// The page's glue as the page holds it: app.mjs and its modules, joined.
+const pageScript = /<script type="module">([^]*?)<\/script>/u.exec(readFileSync(pageFile, 'utf8'))[1];
+console.log(`  the page's glue (app.mjs, page/) ${kib(Buffer.byteLength(pageScript))}`);
 console.log(`  the style (style.css)           ${kib(size(join(web, 'style.css')))}`);
 console.log(`  the site folder                 ${kib(siteBytes)}`);
 

@@ -1,15 +1,16 @@
 // The page in Chromium, Firefox and WebKit, served and from file://, in
-// English and Japanese, driven as a user drives it: choose, drop or paste
-// images and folders, read the results, cancel and remove by keyboard,
+// every language of messages/, driven as a user drives it: choose, drop or
+// paste images and folders, read the results, cancel and remove by keyboard,
 // download or save everything. Each result is compared with the command-line
 // build's run on the same image: the messages decoded from Shift_JIS, every
 // cut file, every member of its zip and of the zip of everything, byte for
-// byte.
+// byte. What the page says is checked by its facts (numbers, names, the
+// language it is in), which web/tests/unit/ checks in detail without a browser.
 //
 //   node --test --test-reporter=tap web/tests/page.test.mjs
 //   D88CUT_ENGINES=chromium node --test web/tests/page.test.mjs
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync }
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync }
     from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -17,22 +18,23 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
-import { benchImage, engines, imageCases, imageFiles, launchBrowser, pageFile, runNative,
-    serveSite, shiftJis } from './harness.mjs';
+import { catalogues, languages, messagePattern, numbers, readMessage, writtenIn }
+    from './catalogues.mjs';
+import { fitName } from '../page/names.mjs';
+import { benchImage, engines, imageCases, imageFiles, launchBrowser, pageFile, productFiles,
+    runNative, serveSite, shiftJis, toolMessage } from './harness.mjs';
 
 // Only against a hang; nothing here is timed.
 const LONG = { timeout: 300_000 };
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
     'utf8');
-const messagesDir = new URL('../messages/', import.meta.url);
 // Every catalogue in messages/ is a language of the page.
-const languages = readdirSync(messagesDir).filter((name) => name.endsWith('.json'))
-    .map((name) => name.slice(0, -'.json'.length)).sort();
-const catalogue = (lang) => JSON.parse(readFileSync(new URL(`${lang}.json`, messagesDir),
-    'utf8'));
+const catalogue = (lang) => catalogues[lang];
 const scripts = languages.filter((lang) => catalogue(lang).script)
     .map((lang) => [lang, new RegExp(catalogue(lang).script, 'u')]);
 const langOf = (text) => scripts.find(([, script]) => script.test(text))?.[0] ?? 'en';
+// The files the tool cuts from disk A, from the product's table.
+const product = productFiles();
 
 // Installed in the page after it loads and before it runs anything. It notes
 // what aria-busy and the page's status said, the Blob behind every object URL,
@@ -279,83 +281,74 @@ async function blobBytes(page, href) {
     return Buffer.from(base64, 'base64');
 }
 
-const sizeText = { en: (n) => `${n.toLocaleString('en')} bytes`,
-    ja: (n) => `${n.toLocaleString('ja')} バイト` };
+// The facts a text of the page holds, whatever its words: the numbers, in
+// any order (the names' own digits left out), each name, and the language it
+// is written in.
+function assertFacts(text, lang, { numbers: want, names = [] }, what) {
+    let rest = text;
+    for (const name of names) {
+        assert.ok(text.includes(name), `${what}: ${name} in "${text}"`);
+        rest = rest.split(name).join(' ');
+    }
+    const sorted = (list) => [...list].sort((x, y) => x - y);
+    if (want) {
+        assert.deepEqual(sorted(numbers(rest)), sorted(want), `${what}: the numbers of "${text}"`);
+    }
+    assert.ok(writtenIn(text, lang, names), `${what}: "${text}" is in ${lang}`);
+}
 
-// What each language says of a result, by what the image holds.
-const said = {
-    en: {
-        cut: (n) => ({ outcome: `${n} files cut`, sentence: `Cut ${n} files.` }),
-        found: { AB: 'disks A and B of the set', ABAB: 'disks A and B of the set',
-            B: 'disk B of the set', none: 'no disk of the set', noD88: 'not a D88 image',
-            A: 'disk A of the set' },
-        nothing: 'nothing cut',
-        mark: { nothing: 'Nothing cut: ', error: 'Error: ' },
-        why: {
-            'ディスクB.d88': 'The image holds disk B of the set, and the files are on disk A. '
-                + 'Add the image that holds disk A.',
-            'unrecognised.d88': 'The image holds 3 D88 disks, but none of them is a disk of this '
-                + "set: no identification sector (track 0, sector 2) carries the set's signature.",
-            'readme.txt': 'It is not a D88 image: no disk was found in it.',
-            'picture.png': 'It is not a D88 image: no disk was found in it.',
-            'empty.d88': 'The file is empty.',
-            'unformatted.d88': 'The image holds 1 D88 disk, but its identification sector '
-                + '(track 0, sector 2) cannot be read: the disk may be unformatted.',
-            'million.d88': 'The image holds 64 D88 disks, but none of their identification '
-                + 'sectors (track 0, sector 2) can be read: the disks may be unformatted.',
-        },
-        gloss: (line) => {
-            const recognised = /^Disk (.) を認識しました\.$/u.exec(line);
-            return recognised ? ` (disk ${recognised[1]} recognised)` : '';
-        },
-        zipLink: (zip) => `All files of this image as ${zip}`,
-        summary: '20 images: 13 cut, 1 without disk A, 3 with no disk of the set, '
-            + 'and 3 not D88 images',
-        cancel: 'Cancel',
-        remove: 'Remove',
-    },
-    ja: {
-        cut: (n) => ({ outcome: `${n} 個のファイルを切り出し済み`,
-            sentence: `${n} 個のファイルを切り出しました。` }),
-        found: { AB: '対象のディスク A、B', ABAB: '対象のディスク A、B', B: '対象のディスク B',
-            none: '対象のディスクなし', noD88: 'D88 イメージではない', A: '対象のディスク A' },
-        nothing: '切り出しなし',
-        mark: { nothing: '切り出しなし: ', error: 'エラー: ' },
-        why: {
-            'ディスクB.d88': 'このイメージにあるのは対象のディスク B で、ファイルはディスク A に'
-                + 'あります。ディスク A の入ったイメージも追加してください。',
-            'unrecognised.d88': 'このイメージには D88 ディスクが 3 枚ありますが、どれも対象の'
-                + 'ディスクではありません。どの ID セクター (トラック 0 のセクター 2) にも対象の'
-                + '署名がありません。',
-            'readme.txt': 'D88 イメージではありません。ディスクが見つかりませんでした。',
-            'picture.png': 'D88 イメージではありません。ディスクが見つかりませんでした。',
-            'empty.d88': 'ファイルが空です。',
-            'unformatted.d88': 'このイメージには D88 ディスクが 1 枚ありますが、その ID セクター '
-                + '(トラック 0 のセクター 2) を読めません。未フォーマットのディスクかもしれません。',
-            'million.d88': 'このイメージには D88 ディスクが 64 枚ありますが、どの ID セクター '
-                + '(トラック 0 のセクター 2) も読めません。未フォーマットのディスクかもしれません。',
-        },
-        gloss: (line) => {
-            const cutting = /^cutting \.\.\. (.+)$/u.exec(line);
-            return cutting ? ` (${cutting[1]} を切り出しています)` : '';
-        },
-        zipLink: (zip) => `このイメージのファイルをまとめて ${zip} でダウンロード`,
-        summary: '20 件のイメージ: 切り出し済み 13 件、ディスク A なし 1 件、対象のディスクなし 3 件、'
-            + 'D88 イメージではないもの 3 件',
-        cancel: '中止',
-        remove: '一覧から外す',
-    },
+// A text's words of one language in one piece: a whole token, not part of one.
+const tokens = (text) => text.split(/[\s\p{P}]+/u).filter(Boolean);
+
+// What each image that gives nothing is, and what the page's sentence of it
+// says: the catalogue's sentence where it takes nothing from the run, else
+// the facts (the disks' letters, the counts; track 0 and sector 2 are where
+// the tool looks).
+const why = {
+    'ディスクB.d88': { kind: 'noDiskA', found: ['B'], facts: { names: ['B'], numbers: [] } },
+    'unrecognised.d88': { kind: 'noSetDisk', found: 'foundNone',
+        facts: { numbers: [3, 0, 2] } },
+    'readme.txt': { kind: 'notD88', found: 'foundNoD88', key: 'sentenceNotD88' },
+    'picture.png': { kind: 'notD88', found: 'foundNoD88', key: 'sentenceNotD88' },
+    'empty.d88': { kind: 'notD88', found: 'foundNoD88', key: 'sentenceEmpty' },
+    'unformatted.d88': { kind: 'noSetDisk', found: 'foundNone', facts: { numbers: [1, 0, 2] } },
+    'million.d88': { kind: 'noSetDisk', found: 'foundNone', facts: { numbers: [64, 0, 2] } },
 };
 
-// What each image holds, as its line names it.
-const foundOf = { 'sample.d88': 'AB', 'two sets.d88': 'ABAB', PROG: 'AB', 'padded.d88': 'AB',
-    'ディスクB.d88': 'B', 'unrecognised.d88': 'none', 'readme.txt': 'noD88',
-    'picture.png': 'noD88', 'empty.d88': 'noD88', 'unformatted.d88': 'none',
-    'million.d88': 'none' };
+// What each image holds, as its line names it: the letters of the disks of
+// the set, or the catalogue's words for none.
+const foundOf = (name) => why[name]?.found ?? ['A', 'B'];
+
+// The tool's lines that a language glosses: a recognised disk (with its
+// letter) and the cutting of a file (with its name), as mksample has them.
+const [recognisedBefore, recognisedAfter, ...more] = toolMessage('recognised', 'A').split('A');
+assert.deepEqual(more, [], 'the letter appears once in the line of a recognised disk');
+const cuttingLines = toolMessage('cutting').split('\n').filter(Boolean);
+const cuttingBefore = cuttingLines[0].slice(0, -product[0].name.length);
+function checkGloss(lang, { text, gloss }) {
+    const line = `${text}\n`;
+    const letter = line.startsWith(recognisedBefore) && line.endsWith(recognisedAfter)
+        ? line.slice(recognisedBefore.length, -recognisedAfter.length) : null;
+    const file = text.startsWith(cuttingBefore) ? text.slice(cuttingBefore.length) : null;
+    const key = (letter !== null && 'glossRecognised') || (file !== null && 'glossCutting');
+    if (!key || !catalogue(lang)[key]) {
+        assert.equal(gloss, '', `${text}: no gloss in ${lang}`);
+        return;
+    }
+    assert.match(gloss, /^ \(.+\)$/u, `${text}: its gloss`);
+    assertFacts(gloss, lang, { names: [letter ?? file] }, `${text}: its gloss`);
+}
+
+// What a line that gave files says: how many, in the language.
+function checkCut(lang, seen, count) {
+    assert.equal(seen.mark, '');
+    assertFacts(seen.outcome, lang, { numbers: [count] }, 'the outcome');
+    assertFacts(seen.sentence, lang, { numbers: [count] }, 'the sentence');
+}
 
 // Checks one finished result against the command line's run on the image.
 async function checkResult(page, index, { name, path = name, zip, found }, native, lang) {
-    const words = said[lang];
+    const words = catalogue(lang);
     const seen = await readResult(page, index);
     assert.equal(seen.name, path);
     assert.equal(seen.nameLang, langOf(path), 'the name is marked with its own language');
@@ -371,38 +364,71 @@ async function checkResult(page, index, { name, path = name, zip, found }, nativ
     assert.equal(seen.log, shiftJis.decode(native.combined), 'both streams in the order written');
     for (const line of seen.lines) {
         assert.equal(line.lang, langOf(line.text), `${line.text}: its language`);
-        assert.equal(line.gloss, words.gloss(line.text), `${line.text}: its gloss`);
+        checkGloss(lang, line);
     }
-    assert.equal(seen.found, words.found[found ?? foundOf[name]]);
+    const letters = found ?? foundOf(name);
+    if (typeof letters === 'string') {
+        assert.equal(seen.found, words[letters], 'what was found');
+    } else {
+        assertFacts(seen.found, lang, { numbers: [] }, 'what was found');
+        assert.deepEqual(tokens(seen.found).filter((token) => /^[A-Z]$/u.test(token)), letters,
+            `each disk of the set once, in order: ${seen.found}`);
+    }
 
     if (native.files.length === 0) {
         assert.deepEqual(seen.links, [], 'no download and no zip when nothing was cut');
-        assert.equal(seen.outcome, words.nothing);
+        assert.equal(seen.outcome, words.outcomeNothing);
         assert.equal(seen.mark, 'nothing');
-        assert.equal(seen.sentence, words.mark.nothing + words.why[name]);
+        const { key, facts } = why[name];
+        assert.ok(seen.sentence.startsWith(`${words.markNothing} `), seen.sentence);
+        const sentence = seen.sentence.slice(words.markNothing.length + 1);
+        if (key) {
+            assert.equal(sentence, words[key]);
+        } else {
+            assertFacts(sentence, lang, facts, `why ${name} gave nothing`);
+        }
         return;
     }
     assert.equal(native.status, 0);
-    assert.equal(seen.mark, '');
-    assert.equal(seen.outcome, words.cut(native.files.length).outcome);
-    assert.equal(seen.sentence, words.cut(native.files.length).sentence);
+    checkCut(lang, seen, native.files.length);
     assert.deepEqual(seen.links.slice(0, -1).map((link) => link.name).sort(),
         native.files.map((file) => file.name), 'the files');
     assert.equal(seen.links.at(-1).name, zip, 'the zip comes after the files');
     for (const want of native.files) {
         const link = seen.links.find(({ name: offered }) => offered === want.name);
-        assert.equal(link.line, `${want.name} ${sizeText[lang](want.bytes.length)}`);
+        assert.ok(link.line.startsWith(`${want.name} `), link.line);
+        assertFacts(link.line, lang, { names: [want.name], numbers: [want.bytes.length] },
+            `the line of ${want.name}`);
         assert.deepEqual(link.langs, ['en']);
         assertSameBytes(await blobBytes(page, link.href), want.bytes, `download ${want.name}`);
     }
     const archive = await blobBytes(page, seen.links.at(-1).href);
-    assert.equal(seen.links.at(-1).line,
-        `${words.zipLink(zip)} ${sizeText[lang](archive.length)}`);
+    assertFacts(seen.links.at(-1).line, lang, { names: [zip], numbers: [archive.length] },
+        'the line of the zip');
+    assert.deepEqual(seen.links.at(-1).langs, [langOf(zip)]);
     const members = unzipSync(archive);
     assert.deepEqual(Object.keys(members).sort(), native.files.map((file) => file.name));
     for (const want of native.files) {
         assertSameBytes(Buffer.from(members[want.name]), want.bytes, `${zip} member ${want.name}`);
     }
+}
+
+// A result whose file the page could not read: failed, an error that names
+// it with one of the reasons.
+function checkNotRead(seen, lang, path, reasons) {
+    const words = catalogue(lang);
+    assert.deepEqual({ name: seen.name, outcome: seen.outcome, mark: seen.mark,
+        links: seen.links }, { name: path, outcome: words.outcomeFailed, mark: 'error',
+        links: [] });
+    assert.ok(seen.sentence.startsWith(`${words.markError} `), seen.sentence);
+    const reason = reasons.map((key) => words[key]).find((text) => seen.sentence.includes(text));
+    assert.ok(reason, `${seen.sentence}: one of ${reasons.join(', ')}`);
+    assertFacts(seen.sentence, lang, { names: [path, reason], numbers: [] }, 'the sentence');
+}
+
+// The status's summary: the total, then the count of each kind.
+function checkSummary(lang, text, total, counts) {
+    assertFacts(text, lang, { numbers: [total, ...counts] }, 'the summary');
 }
 
 // "Download all": the page's zip holds a folder per image that gave files,
@@ -482,7 +508,7 @@ const sample = cases[0];
 // scripts.
 const copies = Array.from({ length: 20 - cases.length }, (_, i) => ({
     name: i % 2 ? `copy ${i}.d88` : `コピー${i}.d88`, bytes: sample.bytes,
-    zip: i % 2 ? `copy ${i}.zip` : `コピー${i}.zip`, found: 'AB', native: natives.get(sample.name) }));
+    zip: i % 2 ? `copy ${i}.zip` : `コピー${i}.zip`, native: natives.get(sample.name) }));
 const collection = [...cases.map((image) => ({ ...image, native: natives.get(image.name) })),
     ...copies];
 const collectionFiles = imageFiles(collection);
@@ -502,33 +528,7 @@ test('the reference runs cut files from exactly the images that name a zip', () 
     assert.equal(cut.length, 4);
     assert.equal(collection.length, 20);
     assert.deepEqual(cases.filter(({ zip }) => !zip).map(({ name }) => name).sort(),
-        Object.keys(said.en.why).sort());
-});
-
-test('every catalogue holds the same keys, each a text or its plural forms', () => {
-    const keys = Object.keys(catalogue('en')).sort();
-    for (const lang of languages) {
-        const messages = catalogue(lang);
-        assert.deepEqual(Object.keys(messages).sort(), keys, lang);
-        for (const [key, value] of Object.entries(messages)) {
-            assert.ok(typeof value === 'string' || typeof value.other === 'string',
-                `${lang} ${key}`);
-        }
-    }
-});
-
-// The Japanese messages hold no English: only names (of the tool, the
-// format, the files, a library) and placeholders are in Latin letters.
-test('no English inside the Japanese messages', () => {
-    const names = /\{\w+\}|d88cut|D88|PROG|MUS\d\d|PC-\d+|zip|ID|fflate|MIT|JavaScript|WebAssembly|English/gu;
-    for (const [key, value] of Object.entries(catalogue('ja'))) {
-        if (key === 'script') {
-            continue;
-        }
-        for (const text of typeof value === 'string' ? [value] : Object.values(value)) {
-            assert.doesNotMatch(text.replace(names, ''), /[A-Za-z]{2,}/u, key);
-        }
-    }
+        Object.keys(why).sort());
 });
 
 // One run of the collection of twenty, then the zip of everything.
@@ -555,7 +555,10 @@ async function collectionRun(t, page, lang, { sliced }) {
         });
     await t.test('the status says how far, then what it came to', async () => {
         const announced = await page.evaluate(() => window.announced);
-        assert.equal(announced.at(-1), said[lang].summary);
+        const kinds = ['cut', 'noDiskA', 'noSetDisk', 'notD88'];
+        const kindOf = ({ name, native }) => (native.files.length > 0 ? 'cut' : why[name].kind);
+        checkSummary(lang, announced.at(-1), collection.length, kinds.map((kind) =>
+            collection.filter((image) => kindOf(image) === kind).length));
         assert.ok(announced.length < collection.length,
             `${announced.length} messages: changes that come close are said once`);
         assert.equal(new Set(announced).size, announced.length, 'no message said twice');
@@ -581,21 +584,18 @@ async function removedMidRun(browser, url) {
     await page.evaluate(() => window.held[0]());
     await finishedResults(page, 1);
     const seen = await readResult(page, 0);
-    const ja = catalogue('ja');
-    assert.equal(seen.outcome, '失敗');
-    assert.equal(seen.mark, 'error');
-    assert.ok([ja.reasonNotReadable, ja.reasonNotFound].some((reason) =>
-        seen.sentence === `エラー: ゲーム.d88 を読み込めませんでした: ${reason}。`),
-    seen.sentence);
+    checkNotRead(seen, 'ja', 'ゲーム.d88', ['reasonNotReadable', 'reasonNotFound']);
     // Where the tool names the image, its name reads as written:
     // the path is UTF-8, not Shift_JIS as the tool's own words are.
     // and the gloss gives the tool's reason in Japanese too.
     for (const line of seen.lines.filter(({ text }) => text.startsWith('cannot'))) {
         assert.match(line.text, /^cannot read \/image\/ゲーム\.d88: /u);
-        assert.match(line.gloss, /^ \(ゲーム\.d88 を読み込めません: [^A-Za-z]+\)$/u);
+        assert.match(line.gloss, /^ \(.+\)$/u);
+        assertFacts(line.gloss, 'ja', { names: ['ゲーム.d88'] }, 'the gloss');
+        assert.doesNotMatch(line.gloss.replace('ゲーム.d88', ''), /[A-Za-z]/u,
+            'the reason in Japanese too');
     }
-    assert.equal(await page.evaluate(() => window.announced.at(-1)),
-        '1 件のイメージ: 失敗 1 件');
+    checkSummary('ja', await page.evaluate(() => window.announced.at(-1)), 1, [1]);
     await page.close();
 }
 
@@ -633,13 +633,15 @@ for (const engine of engines) {
                     status: messages.statusIdle, statusShown: 'block', untranslated: [] });
             });
             await words('en');
-            await page.click('#languages [data-lang="ja"]');
-            await words('ja');
-            await page.goto(server.url);
-            await words('ja');
-            await page.click('#languages [data-lang="en"]');
-            await page.goto(server.url);
-            await words('en');
+            for (const lang of languages.filter((other) => other !== 'en')) {
+                await page.click(`#languages [data-lang="${lang}"]`);
+                await words(lang);
+                await page.goto(server.url);
+                await words(lang);
+                await page.click('#languages [data-lang="en"]');
+                await page.goto(server.url);
+                await words('en');
+            }
             await page.close();
         });
 
@@ -652,15 +654,17 @@ for (const engine of engines) {
                     label: input.labels[0].textContent, folder: folder.labels[0].textContent };
             });
             assert.deepEqual(picker, { type: 'file', multiple: true, accept: '.d88,.d77,.88d',
-                label: 'Choose D88 images', folder: 'Choose a folder' });
-            await page.pressTab();
-            await page.pressTab();
+                label: catalogue('en').chooseImages, folder: catalogue('en').chooseFolder });
+            // A switch to each other language, then the picker.
+            for (let i = 0; i < languages.length; ++i) {
+                await page.pressTab();
+            }
             assert.equal(await page.evaluate(() => document.activeElement.id), 'images',
-                'after the language switch, the picker is what the keyboard reaches');
+                'after the language switches, the picker is what the keyboard reaches');
             await page.close();
         });
 
-        for (const lang of ['en', 'ja']) {
+        for (const lang of languages) {
             test(`${lang}: a collection of twenty images gives what the command line gives`,
                 LONG, async (t) => {
                     server.asked.length = 0;
@@ -706,16 +710,23 @@ for (const engine of engines) {
             LONG, async () => {
                 const page = await openPage(browser, server.url);
                 // Each name, and the folder that it gives.
-                const awkward = [['...d88', '__'], ['a\\b.d88', 'a_b'], ['CON.d88', 'CON_'],
+                // A backslash separates folders in every engine, as Chromium reads it.
+                const awkward = [['...d88', '__'], ['a\\b.d88', 'a/b'], ['CON.d88', 'CON_'],
                     ['game..d88', 'game_'], ['game. .d88', 'game__'],
                     ['nul.tar.d88', 'nul_.tar'], ['a:b?.d88', 'a_b_'], ['com1 .d88', 'com1_']];
-                // The same name but for letter case: one folder each, numbered.
-                const same = ['disk.d88', 'disk.D88', 'Disk.d88'];
+                // The same name but for letter case or its case fold (final and
+                // other sigma, long and short s): one folder each, numbered.
+                const alike = [['disk.d88', 'disk.D88', 'Disk.d88'], ['ς.d88', 'σ.d88'],
+                    ['ſ.d88', 's.d88']];
+                const same = alike.flat();
                 const chosen = imageFiles([...awkward.map(([name]) => name), ...same]
                     .map((name) => ({ name, bytes: sample.bytes })));
                 await page.setFiles('#images', chosen.paths);
                 await finishedResults(page, awkward.length + same.length);
                 const base64 = sample.bytes.toString('base64');
+                // The one-image zip of a name of dots has a name of its own.
+                const dots = await readResult(page, awkward.findIndex(([name]) => name === '...d88'));
+                assert.equal(dots.links.at(-1).name, '__.zip');
                 // A folder and a file of one name: a file PROG in top/x, and a
                 // folder top/x/PROG; then the same the other way round.
                 await dropFolder(page, { name: 'top', children: [
@@ -727,13 +738,22 @@ for (const engine of engines) {
                 await dropFolder(page, { name: 'w', children: [
                     { name: 'x', children: [{ name: 'PROG.d88', base64 }] }] });
                 await finishedResults(page, awkward.length + same.length + 4);
+                // Names longer than a file system takes (600 bytes of UTF-8, as
+                // NTFS holds them), and two that are one once shortened.
+                const long = `${'ロ'.repeat(200)} Disk 1`;
+                await dropFolder(page, { name: 'long', children: [{ name: `${long}.d88`, base64 },
+                    { name: `${long}.D88`, base64 }] });
+                await finishedResults(page, awkward.length + same.length + 6);
 
                 const shown = await page.evaluate(() => Array.from(
                     document.querySelectorAll('#results .name'), (name) => name.textContent));
-                const order = shown.filter((name) => same.includes(name));
+                const numbered = (names) => names.map((name, i) => (i === 0 ? stem(name)
+                    : `${stem(name)} (${i + 1})`));
                 const want = [...awkward.map(([, folder]) => folder),
-                    ...order.map((name, i) => (i === 0 ? stem(name) : `${stem(name)} (${i + 1})`)),
-                    'top/x/PROG', 'top/x (2)', 'w/x', 'w/x/PROG (2)'];
+                    ...alike.flatMap((group) => numbered(shown.filter((name) =>
+                        group.includes(name)))),
+                    'top/x/PROG', 'top/x (2)', 'w/x', 'w/x/PROG (2)',
+                    `long/${fitName(long)}`, `long/${fitName(long, ' (2)')}`];
                 const native = natives.get(sample.name);
                 await checkDownloadAll(page, want.map((folder) => ({ folder, native })));
 
@@ -741,25 +761,30 @@ for (const engine of engines) {
                 const [download] = await page.evaluate(() => window.downloads);
                 const members = Object.keys(unzipSync(await blobBytes(page, download.href)));
                 const keys = new Set();
+                const fold = (name) => name.normalize('NFC').toUpperCase().toLowerCase();
                 for (const member of members) {
                     for (const segment of member.split('/')) {
                         assert.ok(!['', '.', '..'].includes(segment), member);
+                        assert.ok(Buffer.byteLength(segment) <= 255 && segment.length <= 255,
+                            `${member}: a name too long`);
                         assert.doesNotMatch(segment, /[<>:"|?*\\\u0000-\u001f]|[. ]$/u, member);
                         assert.doesNotMatch(segment.split('.')[0],
                             /^(con|prn|aux|nul|com\d|lpt\d) *$/iu, member);
                     }
-                    assert.ok(!keys.has(member.toLowerCase()), `${member} twice`);
-                    keys.add(member.toLowerCase());
+                    assert.ok(!keys.has(fold(member)), `${member} twice`);
+                    keys.add(fold(member));
                 }
                 for (const member of members) {
-                    assert.ok(!members.some((other) => other.toLowerCase()
-                        .startsWith(`${member.toLowerCase()}/`)), `${member}: a file and a folder`);
+                    assert.ok(!members.some((other) => fold(other)
+                        .startsWith(`${fold(member)}/`)), `${member}: a file and a folder`);
                 }
+                // A name shortened keeps its ending and its number.
+                assert.ok(want.at(-2).endsWith(' Disk 1') && want.at(-1).endsWith(' Disk 1 (2)'));
 
                 if (await page.evaluate(() => 'showDirectoryPicker' in window)) {
                     // The same folders saved; one that cannot be written (a file
                     // stands where its folder goes) is named, and the rest are saved.
-                    const saved = await page.evaluate(async () => {
+                    const saved = await page.evaluate(async (savedPatterns) => {
                         const root = await navigator.storage.getDirectory();
                         await (await root.getFileHandle('CON_', { create: true })).createWritable()
                             .then((writable) => writable.close());
@@ -767,7 +792,8 @@ for (const engine of engines) {
                         document.getElementById('save-all').click();
                         await new Promise((resolve) => {
                             const status = document.getElementById('announce');
-                            new MutationObserver(() => (/^Saved /.test(status.textContent)
+                            new MutationObserver(() => (savedPatterns.some((pattern) =>
+                                new RegExp(pattern, 'u').test(status.textContent))
                                 ? resolve() : null)).observe(status, { childList: true });
                         });
                         const files = [];
@@ -782,11 +808,13 @@ for (const engine of engines) {
                         };
                         await walk(root, '');
                         return { files, status: document.getElementById('announce').textContent };
-                    });
+                    }, messagePattern('en', 'statusSaved', { whole: false }));
                     assert.deepEqual(saved.files.sort(), ['CON_', ...members.filter((member) =>
                         !member.startsWith('CON_/'))].sort());
-                    assert.match(saved.status, new RegExp(`^Saved ${want.length - 1} folders into \\. `
-                        + 'Error: 1 image could not be saved: CON\\.d88 \\(.+\\)\\.$', 'u'));
+                    // Saved all but one, into the folder of no name; one not saved, named.
+                    assertFacts(saved.status, 'en', { names: ['CON.d88'],
+                        numbers: [want.length - 1, 1] }, 'the status');
+                    assert.ok(saved.status.includes(catalogue('en').markError), saved.status);
                 }
                 chosen.remove();
                 await page.close();
@@ -809,27 +837,22 @@ for (const engine of engines) {
                     'set/sub/c.88d'];
                 for (const [i, path] of paths.entries()) {
                     if (path.endsWith('gone') || path.endsWith('link.d88')) {
-                        const seen = await readResult(page, i);
-                        assert.deepEqual({ name: seen.name, outcome: seen.outcome, mark: seen.mark,
-                            sentence: seen.sentence, links: seen.links },
-                        { name: path, outcome: 'failed', mark: 'error', links: [],
-                            sentence: `Error: The page could not read ${path}: `
-                                + 'the file is no longer there.' });
+                        checkNotRead(await readResult(page, i), 'en', path, ['reasonNotFound']);
                     } else {
                         await checkResult(page, i, { name: 'sample.d88', path,
                             zip: `${stem(path.split('/').at(-1))}.zip` }, native, 'en');
                     }
                 }
-                assert.equal(await page.evaluate(() => window.announced.at(-1)),
-                    '5 images: 3 cut and 2 failed');
+                checkSummary('en', await page.evaluate(() => window.announced.at(-1)), 5, [3, 2]);
 
                 // A folder with no image in it is said so.
                 await dropFolder(page, { name: 'notes', children: [{ name: 'a.txt', base64 }] });
-                await page.waitFor(() => /^No image/.test(document.getElementById('announce')
-                    .textContent));
-                assert.equal(await page.evaluate(() => document.getElementById('announce')
-                    .textContent), 'No image in the folder notes: an image ends in .d88, .d77, '
-                    + 'or .88d.');
+                await page.waitFor((patterns) => patterns.some((pattern) => new RegExp(pattern, 'u')
+                    .test(document.getElementById('announce').textContent)),
+                messagePattern('en', 'statusNoImage'));
+                assertFacts(await page.evaluate(() => document.getElementById('announce')
+                    .textContent), 'en', { names: ['notes', '.d88', '.d77', '.88d'], numbers: [] },
+                'the status');
                 assert.deepEqual(page.problems, []);
                 await page.close();
             });
@@ -852,11 +875,12 @@ for (const engine of engines) {
                     await page.evaluate(() => 'showDirectoryPicker' in window),
                     'Save all is shown exactly where it can work');
                 await page.click('#download-all');
-                await page.waitFor(() => /^Error/.test(document.getElementById('announce')
-                    .textContent));
-                assert.equal(await page.evaluate(() => document.getElementById('announce')
-                    .textContent), 'Error: the zip could not be made: something unexpected went '
-                    + 'wrong.');
+                await page.waitFor((patterns) => patterns.some((pattern) => new RegExp(pattern, 'u')
+                    .test(document.getElementById('announce').textContent)),
+                messagePattern('en', 'statusZipFailed'));
+                assert.deepEqual(readMessage('en', 'statusZipFailed', await page.evaluate(() =>
+                    document.getElementById('announce').textContent)),
+                { reason: catalogue('en').reasonOther });
                 assert.deepEqual(await page.evaluate(() => window.downloads), []);
                 await page.close();
 
@@ -875,7 +899,7 @@ for (const engine of engines) {
                 const seen = await again.evaluate(() => ({ downloads: window.downloads,
                     announced: window.announced }));
                 assert.deepEqual(seen.downloads, []);
-                assert.ok(!seen.announced.some((text) => text.includes('ready')),
+                assert.ok(!seen.announced.some((text) => readMessage('en', 'statusZipped', text)),
                     seen.announced.join(' | '));
                 await again.close();
             });
@@ -883,43 +907,42 @@ for (const engine of engines) {
         test('ja: a file removed after it was chosen says so, with its name, in Japanese',
             LONG, () => removedMidRun(browser, server.url));
 
-        for (const lang of ['en', 'ja']) {
+        for (const lang of languages) {
             test(`${lang}: a partial cut names the files short or not cut, counted apart`, LONG,
                 async () => {
                     const page = await openPage(browser, server.url, { lang });
                     // The sample cut off in the middle of MUS03's track.
                     const bytes = sample.bytes.subarray(0, 288_000);
                     const native = runNative('missing tracks.d88', bytes);
-                    assert.deepEqual(native.files.map((file) => [file.name, file.bytes.length]),
-                        [['MUS00', 4096], ['MUS01', 4096], ['MUS02', 4096], ['MUS03', 2048],
-                            ['PROG', 26624]], 'the reference cuts four files whole, one short');
+                    const sizes = new Map(product.map(({ name, size }) => [name, size]));
+                    const short = native.files.filter((file) => file.bytes.length
+                        < sizes.get(file.name));
+                    const notCut = product.filter(({ name }) => !native.files.some((file) =>
+                        file.name === name)).map(({ name }) => name);
+                    assert.deepEqual(short.map((file) => file.name), ['MUS03'],
+                        'the reference cuts one file short');
+                    assert.ok(notCut.length > 0, 'and leaves some out');
                     const image = imageFiles([{ name: 'missing tracks.d88', bytes }]);
                     await page.setFiles('#images', [pathOf(sample.name), image.paths[0]]);
                     await finishedResults(page, 2);
                     const seen = await readResult(page, 1);
-                    const missing = Array.from({ length: 8 },
-                        (_, k) => `MUS${String(k + 4).padStart(2, '0')}`);
-                    const words = {
-                        en: { outcome: '5 of 13 files cut', sentence: 'Incomplete: Cut 5 of 13 '
-                            + 'files. MUS03 is short: 2,048 of 4,096 bytes. Not cut: '
-                            + `${missing.slice(0, -1).join(', ')}, and MUS11.`,
-                        summary: '2 images: 1 cut and 1 partly cut' },
-                        ja: { outcome: '13 個中 5 個のファイルを切り出し済み',
-                            sentence: '不完全: 13 個中 5 個のファイルを切り出しました。MUS03 は '
-                                + '4,096 バイト中 2,048 バイトしかありません。切り出せなかった'
-                                + `ファイル: ${missing.join('、')}。`,
-                            summary: '2 件のイメージ: 切り出し済み 1 件、一部のみ切り出し 1 件' },
-                    }[lang];
-                    assert.deepEqual({ outcome: seen.outcome, sentence: seen.sentence,
-                        mark: seen.mark }, { outcome: words.outcome, sentence: words.sentence,
-                        mark: 'partial' });
+                    assert.equal(seen.mark, 'partial');
+                    assertFacts(seen.outcome, lang, { numbers: [native.files.length,
+                        product.length] }, 'the outcome');
+                    const words = catalogue(lang);
+                    assert.ok(seen.sentence.startsWith(`${words.markPartial} `), seen.sentence);
+                    // How many of how many, the short file's bytes of its size.
+                    assertFacts(seen.sentence, lang, { names: [...short.map((file) => file.name),
+                        ...notCut], numbers: [native.files.length, product.length,
+                        ...short.flatMap((file) => [file.bytes.length, sizes.get(file.name)])] },
+                    'the sentence');
                     assert.equal(seen.log, shiftJis.decode(native.combined));
                     for (const want of native.files) {
                         const link = seen.links.find(({ name }) => name === want.name);
                         assertSameBytes(await blobBytes(page, link.href), want.bytes, want.name);
                     }
-                    assert.equal(await page.evaluate(() => window.announced.at(-1)),
-                        words.summary);
+                    checkSummary(lang, await page.evaluate(() => window.announced.at(-1)), 2,
+                        [1, 1]);
                     image.remove();
                     await page.close();
                 });
@@ -940,8 +963,8 @@ for (const engine of engines) {
                 assert.deepEqual(await folders(), [''], 'one image of its name: no folder');
                 await page.setFiles('#images', two.paths);
                 await finishedResults(page, 2);
-                assert.deepEqual(await folders(), ['in the folder disk',
-                    'in the folder disk (2)']);
+                assert.deepEqual((await folders()).map((text) => readMessage('en', 'inFolder', text)),
+                    [{ folder: 'disk' }, { folder: 'disk (2)' }]);
                 await checkDownloadAll(page, ['disk', 'disk (2)'].map((folder) => ({ folder,
                     native: natives.get(sample.name) })));
                 await page.click('#result-1-button');
@@ -972,13 +995,15 @@ for (const engine of engines) {
                 const seen = await readResult(page, i);
                 assert.equal(seen.log, shiftJis.decode(runNative(images[i].name, images[i].bytes)
                     .combined));
-                assert.equal(seen.found, `disks ${shown[0]} and ${shown[1]} of the set`);
-                assert.equal(seen.sentence, `Nothing cut: The image holds disks ${shown[0]} and `
-                    + `${shown[1]} of the set, and the files are on disk A. Add the image that `
-                    + 'holds disk A.');
+                // Each letter by its code, once; the sentence says the same.
+                for (const text of [seen.found, seen.sentence]) {
+                    assert.deepEqual(tokens(text).filter((token) => /^0x/u.test(token)), shown,
+                        text);
+                }
+                assertFacts(seen.found, 'en', { names: shown, numbers: [] }, 'what was found');
+                assert.equal(seen.mark, 'nothing');
             }
-            assert.equal(await page.evaluate(() => window.announced.at(-1)),
-                '2 images: 2 without disk A');
+            checkSummary('en', await page.evaluate(() => window.announced.at(-1)), 2, [2]);
             letters.remove();
             await page.close();
         });
@@ -1049,14 +1074,25 @@ for (const engine of engines) {
                     await page.setFiles('#images', many.paths);
                     await finishedResults(page, 1);
                     const outcomes = await page.evaluate(() => window.outcomes);
-                    const disks = outcomes.map((text) => /^Disk (\d+) of 63/u.exec(text))
-                        .filter(Boolean).map((match) => Number(match[1]));
+                    // Each outcome as its facts: the disk reached, of how many,
+                    // and the files cut, of how many.
+                    const progress = outcomes.map((text) => {
+                        const both = readMessage('en', 'progressBoth', text);
+                        const disk = readMessage('en', 'readingDisk', both?.disks ?? text);
+                        const files = readMessage('en', 'cutting', both?.files ?? text);
+                        return { disk: disk && [Number(disk.done), Number(disk.total)],
+                            files: files && [Number(files.count), Number(files.total)] };
+                    });
+                    const disks = progress.filter(({ disk }) => disk);
                     assert.ok(disks.length >= 5, `the disks are counted: ${outcomes.join(' | ')}`);
-                    assert.deepEqual(disks, [...disks].sort((a, b) => a - b), 'in order');
-                    assert.ok(outcomes.some((text) =>
-                        /^Disk (\d+) of 63; Cutting: 13 of 13 files$/u.exec(text)?.[1] > 10),
+                    assert.ok(disks.every(({ disk }) => disk[1] === 63), outcomes.join(' | '));
+                    const reached = disks.map(({ disk }) => disk[0]);
+                    assert.deepEqual(reached, [...reached].sort((a, b) => a - b), 'in order');
+                    assert.ok(disks.some(({ disk, files }) => disk[0] > 10 && files
+                        && files[0] === product.length && files[1] === product.length),
                     `disks go on after all the files are cut: ${outcomes.join(' | ')}`);
-                    assert.equal(outcomes.at(-1), '13 files cut');
+                    assertFacts(outcomes.at(-1), 'en', { numbers: [product.length] },
+                        'the outcome');
                     assert.deepEqual(page.problems, []);
                 } finally {
                     many.remove();
@@ -1070,20 +1106,18 @@ for (const engine of engines) {
                 await page.setFiles('#images', [pathOf(sample.name)]);
                 await finishedResults(page, 1);
                 const seen = await readResult(page, 0);
-                const recognised = (letter) => `Disk ${letter} を認識しました.\n`;
-                const names = ['PROG',
-                    ...Array.from({ length: 12 }, (_, k) => `MUS${String(k).padStart(2, '0')}`)];
-                const failed = (name) =>
-                    `cutting ... ${name}\ncannot write ${name}: Permission denied\n`;
-                assert.equal(seen.log,
-                    recognised('A') + names.map(failed).join('') + recognised('B'));
+                const failed = (line, i) =>
+                    `${line}\ncannot write ${product[i].name}: Permission denied\n`;
+                assert.equal(seen.log, toolMessage('recognised', 'A')
+                    + cuttingLines.map(failed).join('') + toolMessage('recognised', 'B'));
                 assert.equal(seen.mark, 'error');
-                assert.equal(seen.sentence, 'Error: Disk A was recognised, but its files could '
-                    + "not be cut; the tool's messages below say why. "
-                    + 'd88cut ended with exit status 1.');
+                const words = catalogue('en');
+                assert.ok(seen.sentence.startsWith(`${words.markError} `), seen.sentence);
+                // Why, and the exit status.
+                assertFacts(seen.sentence, 'en', { names: [words.sentenceDiskAFailed],
+                    numbers: [1] }, 'the sentence');
                 assert.deepEqual(seen.links, []);
-                assert.equal(await page.evaluate(() => window.announced.at(-1)),
-                    '1 image: 1 failed');
+                checkSummary('en', await page.evaluate(() => window.announced.at(-1)), 1, [1]);
                 await page.close();
             });
 
@@ -1102,7 +1136,8 @@ for (const engine of engines) {
                 await page.pressTab();
                 const focused = () => page.evaluate(() => ({ id: document.activeElement.id,
                     text: document.activeElement.textContent }));
-                assert.deepEqual(await focused(), { id: 'result-1-button', text: 'Cancel' });
+                const { cancel: Cancel, remove: Remove } = catalogue('en');
+                assert.deepEqual(await focused(), { id: 'result-1-button', text: Cancel });
                 await page.pressKey('Enter');
                 await page.waitFor(() => document.querySelector('#results > li')
                     .getAttribute('aria-busy') === 'false');
@@ -1118,12 +1153,11 @@ for (const engine of engines) {
                     .length), 2, 'the second Enter removed nothing');
                 await page.evaluate(() => document.getElementById('result-1-button').focus());
                 const cancelled = await readResult(page, 0);
-                assert.equal(cancelled.outcome, 'cancelled');
-                assert.equal(cancelled.sentence,
-                    'Cancelled: the run was stopped, and no file was kept.');
+                assert.equal(cancelled.outcome, catalogue('en').outcomeCancelled);
+                assert.equal(cancelled.sentence, catalogue('en').sentenceCancelled);
                 await finishedResults(page, 2);
                 await page.pressKey('Enter');
-                assert.deepEqual(await focused(), { id: 'result-2-button', text: 'Remove' },
+                assert.deepEqual(await focused(), { id: 'result-2-button', text: Remove },
                     'removed, focus goes to the next result');
                 assert.equal(await page.evaluate(() => document.querySelectorAll('#results > li')
                     .length), 1);
@@ -1132,13 +1166,13 @@ for (const engine of engines) {
                 await page.setFiles('#images', [extra.paths[1]]);
                 await page.evaluate(() => document.getElementById('result-3-button').focus());
                 await finishedResults(page, 2);
-                assert.deepEqual(await focused(), { id: 'result-3-button', text: 'Remove' });
+                assert.deepEqual(await focused(), { id: 'result-3-button', text: Remove });
                 await readResult(page, 1);
                 await page.evaluate(() => document.getElementById('result-3-button').focus());
                 const urls = await page.evaluate(() => Array.from(
                     document.querySelectorAll('#result-3 a[download]'), (link) => link.href));
                 await page.pressKey('Space');
-                assert.deepEqual(await focused(), { id: 'result-2-button', text: 'Remove' },
+                assert.deepEqual(await focused(), { id: 'result-2-button', text: Remove },
                     'the last removed, focus goes to the one before');
                 assert.deepEqual((await page.evaluate(() => window.revoked)).slice(-urls.length),
                     urls, 'its downloads are released');
@@ -1156,7 +1190,8 @@ for (const engine of engines) {
             await readResult(page, 1);
             const links = await page.evaluate(() =>
                 Array.from(document.querySelectorAll('a[download]'), (link) => link.href));
-            assert.equal(links.length, 28);
+            // Each file of both images, and the zip of each.
+            assert.equal(links.length, 2 * (product.length + 1));
             await page.click('#clear');
             const seen = await page.evaluate(() => ({
                 results: document.getElementById('results').children.length,
@@ -1164,7 +1199,7 @@ for (const engine of engines) {
                 listShown: !document.getElementById('collection').hidden,
                 status: document.getElementById('announce').textContent }));
             assert.deepEqual(seen, { results: 0, revoked: links, focus: 'images',
-                listShown: false, status: 'Results cleared.' });
+                listShown: false, status: catalogue('en').statusCleared });
             await page.close();
         });
 
@@ -1187,8 +1222,9 @@ for (const engine of engines) {
                     window.showDirectoryPicker = () => navigator.storage.getDirectory();
                 });
                 await page.click('#save-all');
-                await page.waitFor(() => /^Saved /.test(document.getElementById('announce')
-                    .textContent));
+                await page.waitFor((patterns) => patterns.some((pattern) => new RegExp(pattern, 'u')
+                    .test(document.getElementById('announce').textContent)),
+                messagePattern('en', 'statusSaved'));
                 const saved = await page.evaluate(async () => {
                     const root = await navigator.storage.getDirectory();
                     const files = {};
@@ -1209,8 +1245,8 @@ for (const engine of engines) {
                     const want = native.files.find((file) => file.name === path.split('/')[1]);
                     assertSameBytes(Buffer.from(base64, 'base64'), want.bytes, path);
                 }
-                assert.equal(await page.evaluate(() => document.getElementById('announce')
-                    .textContent), 'Saved 2 folders into .');
+                assert.deepEqual(readMessage('en', 'statusSaved', await page.evaluate(() =>
+                    document.getElementById('announce').textContent)), { count: '2', folder: '' });
                 await page.close();
             });
 
@@ -1275,7 +1311,7 @@ for (const engine of engines) {
                 await server?.close();
             });
 
-            for (const lang of ['en', 'ja']) {
+            for (const lang of languages) {
                 test(`${lang}: no WCAG 2.2 A or AA violation before, during and after runs`,
                     LONG, async () => {
                         const page = await openPage(browser, server.url,
@@ -1336,7 +1372,7 @@ for (const engine of engines) {
                     await page.setFiles('#images', walks.paths);
                     await finishedResults(page, 1);
                     await checkResult(page, 0, { name: 'long walks.d88', zip: 'long walks.zip',
-                        found: 'A' }, native, 'ja');
+                        found: ['A'] }, native, 'ja');
                     assert.equal(await page.evaluate(() => window.sliced),
                         engine === 'webkit' ? 1 : 0, 'the page read the slices where it must');
                     assert.deepEqual(page.problems, []);
@@ -1383,11 +1419,8 @@ for (const engine of engines) {
                         + '.getAsFileSystemHandle;');
                     await without.dropPaths(dropped);
                     await finishedResults(without, 2);
-                    const folder = await readResult(without, 0);
-                    assert.deepEqual({ name: folder.name, outcome: folder.outcome,
-                        sentence: folder.sentence }, { name: 'ゲーム', outcome: 'failed',
-                        sentence: `Error: The page could not read ゲーム: ${catalogue('en')
-                            .reasonFolderFromFile}.` });
+                    checkNotRead(await readResult(without, 0), 'en', 'ゲーム',
+                        ['reasonFolderFromFile']);
                     await checkResult(without, 1, { name: 'sample.d88', path: 'loose.d88',
                         zip: 'loose.zip' }, native, 'en');
                     await without.close();
@@ -1402,7 +1435,7 @@ for (const engine of engines) {
         // WebKitGTK's worker cannot read a File of a page from file://
         // (NotReadableError); there the page reads each slice the tool asks
         // for. Chromium's and Firefox's workers read it in place.
-        for (const lang of ['en', 'ja']) {
+        for (const lang of languages) {
             test(`${lang}: a collection of twenty images gives what the command line gives`,
                 LONG, async (t) => {
                     const url = pathToFileURL(pageFile).href;

@@ -1,9 +1,9 @@
 // What came of one image, noted by the driver as it works: the disks it
-// looked at, the files it cut, short or could not cut, and why nothing was
-// cut. The drop window and the page tell these facts; none of them reads
-// the tool's lines back or looks at the image again for them.
-#ifndef D88CUT_TOOL_SURVEY_H
-#define D88CUT_TOOL_SURVEY_H
+// looked at and the files it cut, short or could not cut. The drop window
+// and the page tell these facts; none of them reads the tool's lines back
+// or looks at the image again for them.
+#ifndef D88CUT_TOOL_RECORD_H
+#define D88CUT_TOOL_RECORD_H
 
 #include "d88image.h"
 #include "product.h"
@@ -37,15 +37,6 @@ struct FileFact {
     int error = 0; // the errno-style reason a write failed, when one did
 };
 
-// Why a run cut nothing, most telling first.
-enum class NothingCutCause {
-    CannotOpen, // the file cannot be opened at all
-    NotD88,     // empty, too short, or no D88 image
-    NoSetDisk,  // D88 disks, none of the set
-    NoDiskA,    // disks of the set, none lettered A
-    DiskA,      // disk A is there, but its files could not be read
-};
-
 struct ImageRecord {
     bool opened = false;
     int readError = 0; // the first failed read of the image, if one failed
@@ -60,7 +51,6 @@ struct ImageRecord {
 
 int32_t readableDisks(const ImageRecord& record);
 int32_t filesIn(const ImageRecord& record, FileState state);
-NothingCutCause nothingCutCause(const ImageRecord& record);
 
 // What the driver tells the record, in the order it happens. Each note that
 // follows a line the driver wrote says so, with the stream it went to.
@@ -104,23 +94,5 @@ void noteFile(ImageRecord& record, int32_t index, FileState state, int32_t writt
 
 // Whether an identification sector read of got bytes is one of the set's.
 bool isSetSector(const uint8_t* sector, int32_t got);
-
-// Opens path with image (which is left closed) and looks at every disk as
-// the driver does, writing nothing: for a front end that asks before it cuts.
-ImageRecord surveyRecord(D88Image& image, const char* path);
-
-// The counts of a survey.
-struct ImageSurvey {
-    bool opened = false;
-    int32_t disks = 0;
-    int32_t readable = 0;
-    int32_t recognised = 0;
-    int32_t letteredA = 0;
-    bool plausible = false;
-    uint8_t letters[MAX_DISKS] = {};
-};
-ImageSurvey summarise(const ImageRecord& record);
-ImageSurvey surveyImage(D88Image& image, const char* path);
-NothingCutCause nothingCutCause(const ImageSurvey& survey);
 
 #endif

@@ -2,8 +2,9 @@
 // the worker as a line of JSON, as it happens, after the line of output it
 // goes with, so that the page shows the tool's lines as written and learns
 // what happened from the record, never from the lines.
-#include "survey.h"
+#include "image_survey.h"
 #include "product.h"
+#include "record.h"
 #include "tell.h"
 
 #include <cstdint>
@@ -162,7 +163,7 @@ void addReason(Json& json, int error)
     for (size_t i = 0; i < catalogueCount(); ++i) {
         const Catalogue& language = catalogueAt(i);
         field(json, language.tag);
-        addString(json, reasonArgument(language, error).value);
+        addString(json, reasonArgument(language, error).text());
     }
     json.add('}');
 }

@@ -1,0 +1,209 @@
+// The runs: each image through the command-line tool itself, compiled to
+// WebAssembly once and instantiated afresh in a Web Worker per image
+// (worker.js), a few at a time from a queue; a worker ended to cancel.
+import { noteProgress } from './sentences.mjs';
+
+const shiftJis = new TextDecoder('shift_jis');
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+// A line of the tool: its own Japanese messages are Shift_JIS, but a path it
+// names is written in the encoding the tool was given it in, UTF-8 here. The
+// Shift_JIS messages are never valid UTF-8, so a line that is is read so.
+function decodeLine(bytes) {
+    try {
+        return utf8.decode(bytes);
+    } catch {
+        return shiftJis.decode(bytes);
+    }
+}
+
+// The worker's code is the block the page holds but never runs; the blob:
+// URL works served and from file:// alike. It is read when the first worker
+// starts, not before.
+let workerUrl = null;
+export function startWorker() {
+    if (!workerUrl) {
+        const code = document.getElementById('worker-code').textContent;
+        workerUrl = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+    }
+    return new Worker(workerUrl);
+}
+
+// The module is compiled once, here, and handed to every worker.
+let toolModule = null;
+export function compiledTool() {
+    if (!toolModule) {
+        const text = document.getElementById('tool-wasm').textContent.trim();
+        const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        toolModule = WebAssembly.compile(bytes);
+    }
+    return toolModule;
+}
+
+// Whether a chosen File still reads at both ends: one changed or removed
+// since it was chosen fails, and that is then why its run failed.
+async function readProblem(file) {
+    try {
+        await file.slice(0, 1).arrayBuffer();
+        await file.slice(Math.max(0, file.size - 1)).arrayBuffer();
+        return null;
+    } catch (error) {
+        return error;
+    }
+}
+
+// The runs of `page`, shown by `view`; `finished(job)` is told when a run
+// has given its files.
+export function makeRuns(page, view, { finished }) {
+    const queue = [];
+    let running = 0;
+    const parallel = Math.max(1, navigator.hardwareConcurrency || 2);
+
+    // A result's button changes from Cancel to Remove when its run ends:
+    // focus that was on it stays on it.
+    function finish(job, state) {
+        const hadFocus = document.activeElement === job.view.button;
+        job.state = state;
+        job.view.item.setAttribute('aria-busy', 'false');
+        view.renderJob(job);
+        if (hadFocus) {
+            job.view.button.focus();
+        }
+        view.statusNow();
+    }
+
+    // How far a run is, shown once a frame however many lines came: an image
+    // with many disks sends thousands.
+    function showProgress(job) {
+        if (job.progressFrame) {
+            return;
+        }
+        job.progressFrame = requestAnimationFrame(() => {
+            job.progressFrame = null;
+            if (job.state === 'running') {
+                view.renderJob(job, { glossed: true });
+            }
+        });
+    }
+
+    function runJob(job) {
+        return new Promise((resolve) => {
+            const worker = startWorker();
+            job.state = 'running';
+            job.ran = true;
+            view.renderJob(job);
+            const end = () => {
+                worker.terminate();
+                job.stop = null;
+                resolve();
+            };
+            job.stop = () => {
+                finish(job, 'cancelled');
+                end();
+            };
+            // A run that failed because the file could no longer be read
+            // (changed or removed since it was chosen) says that, with the
+            // user's name.
+            const fail = async (error) => {
+                job.failure = { key: 'sentenceFailed', error };
+                const problem = await readProblem(job.file);
+                if (!job.stop) {
+                    return; // cancelled meanwhile
+                }
+                if (problem) {
+                    job.failure = { key: 'sentenceNotRead', error: problem };
+                }
+                finish(job, 'failed');
+                end();
+            };
+            worker.onmessage = async ({ data }) => {
+                if (data.type === 'output') {
+                    view.logLine(job, data.stream, decodeLine(data.bytes));
+                    showProgress(job);
+                } else if (data.type === 'fact') {
+                    // The driver's notes come as they are made (web/record_channel.cpp),
+                    // each after the line of output it follows; the last holds
+                    // the record of the whole run.
+                    noteProgress(job.progress, data.fact);
+                    view.glossLine(job, data.fact);
+                    showProgress(job);
+                } else if (data.type === 'slice') {
+                    // The worker may not read this File (WebKit, page from
+                    // file://): the page reads the slice the tool asks for.
+                    try {
+                        const bytes = await job.file.slice(data.start, data.end).arrayBuffer();
+                        if (job.stop) {
+                            worker.postMessage({ type: 'slice', bytes }, [bytes]);
+                        }
+                    } catch (error) {
+                        if (job.stop) {
+                            worker.postMessage({ type: 'slice', error: String(error) });
+                        }
+                    }
+                } else if (data.type === 'done') {
+                    const problem = data.status !== 0 ? await readProblem(job.file) : null;
+                    if (!job.stop) {
+                        return; // cancelled meanwhile
+                    }
+                    if (problem) {
+                        job.failure = { key: 'sentenceNotRead', error: problem };
+                    }
+                    job.status = data.status;
+                    job.files = data.files;
+                    job.zip = data.zip;
+                    job.record = data.record;
+                    finish(job, problem ? 'failed' : 'done');
+                    finished(job);
+                    end();
+                } else if (data.type === 'failed') {
+                    fail(data.message);
+                }
+            };
+            worker.onerror = (event) => {
+                event.preventDefault();
+                fail(event.message);
+            };
+            compiledTool().then((module) => {
+                if (job.stop) {
+                    worker.postMessage({ type: 'run', module, file: job.file });
+                }
+            }, fail);
+        });
+    }
+
+    function drain() {
+        while (running < parallel && queue.length > 0) {
+            const job = queue.shift();
+            if (job.state !== 'waiting') {
+                continue;
+            }
+            running += 1;
+            runJob(job).then(() => {
+                running -= 1;
+                drain();
+            });
+        }
+    }
+
+    return {
+        // Jobs into the queue, run as soon as a worker is free.
+        run(jobs) {
+            queue.push(...jobs);
+            drain();
+        },
+        cancel(job) {
+            if (job.stop) {
+                job.stop();
+            } else if (job.state === 'waiting') {
+                finish(job, 'cancelled');
+            }
+        },
+        // Every run stopped, each result marked gone, the queue emptied.
+        stopAll() {
+            for (const job of page.jobs) {
+                job.stop?.();
+                job.state = 'removed';
+            }
+            queue.length = 0;
+        },
+    };
+}

@@ -1,0 +1,310 @@
+// What the page shows: its words in the reader's language, a line per image
+// with the tool's messages and the downloads, the buttons of the collection
+// and the one status line that a screen reader says. What the lines say is
+// made in sentences.mjs; this puts it on the page.
+import { FolderPlacer, IMAGE_EXTENSIONS, sameNameKey, zipName } from './names.mjs';
+import { collectionStatus, freshProgress, glossText, isFinished, resultWords }
+    from './sentences.mjs';
+
+// A screen reader needs about this long to say a short status line.
+const ANNOUNCE_GAP_MS = 1000;
+
+export function element(tag, attributes = {}, text = '') {
+    const node = document.createElement(tag);
+    for (const [key, value] of Object.entries(attributes)) {
+        node.setAttribute(key, value);
+    }
+    node.textContent = text;
+    return node;
+}
+
+// The view of `page`: page.words are the words of its language, page.jobs its
+// results in order.
+export function makeView(page) {
+    const announcer = document.getElementById('announce');
+    const list = document.getElementById('results');
+    const collection = document.getElementById('collection');
+    const resultsHeading = document.getElementById('results-heading');
+    let lastAnnounced = 0;
+    let announceTimer = null;
+    let pendingStatus = null;
+    let jobCount = 0;
+    // Each image's folder in the zip of everything, placed once: when it and
+    // every image added before it have finished, in the order they were
+    // added, so that no name hangs on which run ends first and none is
+    // worked out again when another image finishes.
+    let placer = new FolderPlacer();
+    let unplaced = [];
+    // The results of each name, letter case ignored: those of a name that
+    // another has too show their folder.
+    let named = new Map();
+
+    const nameSpan = (name, attributes = {}) =>
+        element('span', { ...attributes, lang: page.words.langOf(name) }, name);
+
+    // Says a status once per change that a screen reader can follow: a change
+    // that comes sooner than the gap waits, and only the latest one is said.
+    function announce(text, { now = false } = {}) {
+        pendingStatus = text;
+        const wait = lastAnnounced + ANNOUNCE_GAP_MS - performance.now();
+        if (now || wait <= 0) {
+            clearTimeout(announceTimer);
+            announceTimer = null;
+            announcer.textContent = pendingStatus;
+            lastAnnounced = performance.now();
+        } else if (!announceTimer) {
+            announceTimer = setTimeout(() => {
+                announceTimer = null;
+                announcer.textContent = pendingStatus;
+                lastAnnounced = performance.now();
+            }, wait);
+        }
+    }
+
+    // A status that is no longer the idle one, which a language switch
+    // would otherwise say again.
+    function announceBusy(text, options) {
+        delete announcer.dataset.idle;
+        announce(text, options);
+    }
+
+    // Every download link's URL, released when its result goes.
+    function objectUrl(job, bytes) {
+        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+        job.urls.push(url);
+        return url;
+    }
+
+    // One line of the tool's output: its text as the tool wrote it, in the
+    // language it is written in, then room for its gloss in the page's
+    // language, filled by the note that follows it.
+    function logLine(job, stream, text) {
+        const line = element('span', { class: stream });
+        const body = text.endsWith('\n') ? text.slice(0, -1) : text;
+        line.append(element('span', { lang: page.words.langOf(body) }, body));
+        line.append(element('span', { class: 'gloss' }));
+        line.append(text.slice(body.length));
+        job.lastLine[stream] = line;
+        job.view.log.append(line);
+    }
+
+    // The note that follows a line of the tool gives that line its words.
+    function glossLine(job, fact) {
+        const line = job.lastLine[fact.line];
+        if (line) {
+            line.fact = fact;
+            line.children[1].textContent = glossText(page.words, job, fact);
+        }
+    }
+
+    function glossLines(job) {
+        for (const line of job.view.log.children) {
+            line.children[1].textContent = line.fact ? glossText(page.words, job, line.fact) : '';
+        }
+    }
+
+    // The downloads of a result, made when it is first opened: a Blob per
+    // file costs the page's thread, and a collection may hold hundreds of
+    // files that nobody opens one by one.
+    function renderDownloads(job) {
+        const { downloads, details } = job.view;
+        const { t, byteCount } = page.words;
+        downloads.replaceChildren();
+        if (job.files.length === 0 || !details.open) {
+            return;
+        }
+        job.fileUrls ??= job.files.map((file) => objectUrl(job, file.bytes));
+        job.zipUrl ??= objectUrl(job, job.zip);
+        const files = element('ul', { class: 'files', 'aria-label': t('filesHeading') });
+        for (const [i, file] of job.files.entries()) {
+            const item = element('li');
+            const link = element('a', { href: job.fileUrls[i], download: file.name });
+            link.append(nameSpan(file.name));
+            item.append(link, ' ', element('span', { class: 'size' },
+                byteCount(file.bytes.length)));
+            files.append(item);
+        }
+        const all = element('p', { class: 'all' });
+        const zip = zipName(job.path);
+        const link = element('a', { href: job.zipUrl, download: zip });
+        const label = t('imageZip', { name: '\u0000' }).split('\u0000');
+        link.append(label[0], nameSpan(zip), label[1] ?? '');
+        all.append(link, ' ', element('span', { class: 'size' }, byteCount(job.zip.length)));
+        downloads.append(files, all);
+    }
+
+    // The line, the sentence and the buttons of a result, in the page's language.
+    function renderJob(job, { glossed = false } = {}) {
+        const { view } = job;
+        const said = resultWords(page.words, job);
+        view.button.textContent = said.button;
+        view.button.className = said.finished ? 'remove' : 'cancel';
+        view.logHeading.textContent = page.words.t('toolMessages');
+        view.logHeading.hidden = view.log.childElementCount === 0;
+        if (!glossed) {
+            glossLines(job);
+        }
+        view.found.textContent = said.found;
+        view.found.hidden = !said.found;
+        view.outcome.textContent = said.outcome;
+        view.item.dataset.mark = said.mark;
+        view.sentence.replaceChildren();
+        if (said.mark) {
+            view.sentence.append(element('strong', { class: 'mark' }, said.markText), ' ');
+        }
+        view.sentence.append(said.sentence);
+        view.sentence.hidden = !said.sentence;
+        renderDownloads(job);
+    }
+
+    // A new result's line, waiting; `actions` are what its button does.
+    function addResult(file, path, actions) {
+        jobCount += 1;
+        const id = `result-${jobCount}`;
+        const item = element('li', { class: 'result', id, 'aria-busy': 'true' });
+        const details = element('details');
+        const summary = element('summary');
+        const name = nameSpan(path, { class: 'name', id: `${id}-name` });
+        const folder = element('span', { class: 'folder', hidden: '' });
+        const found = element('span', { class: 'found' });
+        const outcome = element('span', { class: 'outcome' });
+        summary.append(name, folder, found, outcome);
+        const sentence = element('p', { class: 'sentence' });
+        const logHeading = element('h3', { class: 'log-heading' });
+        const log = element('pre', { class: 'log' });
+        const downloads = element('div', { class: 'downloads' });
+        details.append(summary, sentence, logHeading, log, downloads);
+        const button = element('button', { type: 'button', id: `${id}-button`,
+            'aria-labelledby': `${id}-button ${id}-name` });
+        item.append(details, button);
+        const view = { item, details, summary, name, folder, found, outcome, sentence,
+            logHeading, log, downloads, button };
+        list.append(item);
+        // The size, asked now, fixes what the File is: an engine that learns it
+        // only when asked (Chromium) would otherwise take a file changed or
+        // removed meanwhile for an empty one, where reads then fail as they should.
+        const job = { id, file, path, size: file?.size, state: 'waiting', files: [],
+            urls: [], view, progress: freshProgress(), lastLine: {} };
+        // After Cancel, focus goes to the result's line: left on the button,
+        // now Remove, a second press (a key's repeat) would remove the result.
+        button.addEventListener('click', () => {
+            if (job.state === 'waiting' || job.state === 'running') {
+                actions.cancel(job);
+                if (document.activeElement === button) {
+                    summary.focus();
+                }
+            } else {
+                actions.remove(job);
+            }
+        });
+        details.addEventListener('toggle', () => {
+            if (details.open && !view.downloads.hasChildNodes()) {
+                renderDownloads(job);
+            }
+        });
+        page.jobs.push(job);
+        unplaced.push(job);
+        job.nameKey = sameNameKey(path);
+        const alike = named.get(job.nameKey) ?? new Set();
+        named.set(job.nameKey, alike.add(job));
+        alike.forEach(showFolder);
+        return job;
+    }
+
+    // A result that went: its name is no longer shared with it.
+    function forget(job) {
+        const alike = named.get(job.nameKey);
+        alike.delete(job);
+        alike.forEach(showFolder);
+    }
+
+    // Results of one name (images chosen from two folders, which the browser
+    // does not name) would show as the same line: each shows the folder it
+    // gets in the zip of everything and in a saved folder.
+    function showFolder(job) {
+        const folder = named.get(job.nameKey).size > 1 ? job.folder?.name : undefined;
+        job.view.folder.textContent = folder ? page.words.t('inFolder', { folder }) : '';
+        job.view.folder.hidden = !folder;
+    }
+
+    function placeFinished() {
+        while (unplaced.length > 0 && isFinished(unplaced[0])) {
+            const job = unplaced.shift();
+            if (job.state !== 'removed' && job.files.length > 0) {
+                job.folder = placer.place(job.path, job.files.map((file) => file.name));
+                showFolder(job);
+            }
+        }
+    }
+
+    // A folder per image that gave files, as the zip of everything and a
+    // saved folder hold them: { name, job, files: [{ name, bytes }] }. One
+    // that finished after an image still running goes after the folders
+    // placed, where it will be placed.
+    function folders() {
+        let ahead = null;
+        return page.jobs.filter((job) => job.files.length > 0).map((job) => {
+            ahead ??= job.folder ? null : placer.copy();
+            const folder = job.folder ?? ahead.place(job.path, job.files.map((file) => file.name));
+            return { name: folder.name, job, files: folder.files.map((name, k) => ({ name,
+                bytes: job.files[k].bytes })) };
+        });
+    }
+
+    // Every result gone: the names they took are free again.
+    function clearResults() {
+        list.replaceChildren();
+        placer = new FolderPlacer();
+        unplaced = [];
+        named = new Map();
+    }
+
+    function updateActions() {
+        const { jobs } = page;
+        collection.hidden = jobs.length === 0;
+        resultsHeading.textContent = page.words.t('resultsHeading', { count: jobs.length });
+        const anyCut = jobs.some((job) => job.files.length > 0);
+        document.getElementById('download-all').hidden = !anyCut;
+        document.getElementById('save-all').hidden = !anyCut
+            || !('showDirectoryPicker' in window);
+        placeFinished();
+    }
+
+    // The page-level status: how far the collection is, then what it came to.
+    function statusNow({ now = false } = {}) {
+        const status = collectionStatus(page.words, page.jobs);
+        announceBusy(status.text, { now: now || status.done });
+    }
+
+    // Every word of the page in its language.
+    function renderPage() {
+        const { t, list: listOf, language } = page.words;
+        document.documentElement.lang = language;
+        document.title = t('title');
+        for (const node of document.querySelectorAll('[data-text]')) {
+            node.textContent = t(node.dataset.text, { extensions: listOf(IMAGE_EXTENSIONS) });
+        }
+        const footer = document.getElementById('footer');
+        footer.textContent = t('footer', { version: footer.dataset.version,
+            copyright: footer.dataset.copyright });
+        // A switch to each other language, its name written in it.
+        const switches = document.getElementById('languages');
+        switches.setAttribute('aria-label', t('language'));
+        switches.replaceChildren(...Object.keys(page.catalogues).filter((lang) => lang !== language)
+            .map((lang) => element('button', { type: 'button', lang, 'data-lang': lang },
+                page.catalogues[lang].languageName)));
+        resultsHeading.textContent = t('resultsHeading', { count: page.jobs.length });
+        for (const job of page.jobs) {
+            renderJob(job);
+            showFolder(job);
+        }
+        if (!announcer.textContent || announcer.dataset.idle) {
+            announcer.textContent = t('statusIdle');
+            announcer.dataset.idle = 'true';
+        }
+        updateActions();
+    }
+
+    return { announce, announceBusy, addResult, forget, logLine, glossLine, renderJob, renderPage,
+        updateActions, statusNow, folders, clearResults, focusList: () => resultsHeading.focus() };
+}
