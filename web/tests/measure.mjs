@@ -30,7 +30,8 @@
 //   node web/tests/measure.mjs [--walks | --speed [WORDS] | --screenshots | --screenshots-only]
 //   (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync }
+    from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -487,17 +488,20 @@ function profileText({ profile, chosenAt, time }) {
         const mean = values.length ? sum(values) / values.length : 0;
         const middle = values.length ? median(values) : 0;
         return Math.abs(mean - middle) > 0.2 * mean
-            ? `${mean.toFixed(1)}${unit} (median ${middle.toFixed(1)})` : `${mean.toFixed(1)}${unit}`;
+            ? `${mean.toFixed(1)}${unit} (median ${middle.toFixed(1)})`
+            : `${mean.toFixed(1)}${unit}`;
     };
     const ready = workers.filter((w) => w.ready !== undefined);
     const start = ready.length ? sum(ready.map((w) => w.ready - w.made)) / ready.length : 0;
     const lastEnd = Math.max(...images.map((image) => image.ended));
     return `${workers.length} workers started (${ms(start)} each to be ready); per image `
         + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
-        + `${each((i) => i.reads, '')} reads of the File, ${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
+        + `${each((i) => i.reads, '')} reads of the File, `
+        + `${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
         + ` in ${each((i) => i.readTime)}), zip ${each((i) => i.zip)}; the page's thread `
         + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
-        + `${ms(lastEnd - chosenAt)} after choosing, shown ${ms(time - (lastEnd - chosenAt))} later`;
+        + `${ms(lastEnd - chosenAt)} after choosing, shown `
+        + `${ms(time - (lastEnd - chosenAt))} later`;
 }
 
 async function speedFigures() {

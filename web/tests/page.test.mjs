@@ -234,6 +234,12 @@ function readResult(page, index) {
                 details.addEventListener('toggle', resolve, { once: true });
             });
         }
+        // The image's zip is made when its files are first shown.
+        while (item.querySelector('.downloads[aria-busy="true"]')) {
+            await new Promise((resolve) => {
+                setTimeout(resolve, 10);
+            });
+        }
         const log = item.querySelector('pre.log');
         const plain = (line) => Array.from(line.childNodes, (child) =>
             (child.nodeType === Node.ELEMENT_NODE && child.classList.contains('gloss')
