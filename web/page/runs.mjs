@@ -99,6 +99,7 @@ async function readProblem(file) {
 export function makeRuns(page, view, { finished }) {
     const queue = [];
     let running = 0;
+    let generation = 0;
     const parallel = Math.max(1, navigator.hardwareConcurrency || 2);
 
     // The collection's status and buttons, which look at every result, once
@@ -261,6 +262,9 @@ export function makeRuns(page, view, { finished }) {
     }
 
     return {
+        // How many times every run was stopped: images chosen before a stop
+        // are not added after it.
+        generation: () => generation,
         // Jobs into the queue, run as soon as a worker is free.
         run(jobs) {
             queue.push(...jobs);
@@ -275,6 +279,7 @@ export function makeRuns(page, view, { finished }) {
         },
         // Every run stopped, each result marked gone, the queue emptied.
         stopAll() {
+            generation += 1;
             queue.length = 0;
             for (const job of page.jobs) {
                 job.stop?.();
