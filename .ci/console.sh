@@ -279,12 +279,12 @@ all_cut()
 }
 
 # Images of awkward names, dropped together and beside older folders: each
-# gets a folder of its own as Windows tells names apart, none is a device's,
-# no dropped image is written over, a file not cut is named, and an older one
-# left in the folder is told.
+# gets a folder of its own, made new, as Windows tells names apart, none is a
+# device's, no file from before is written (a folder of the image's name
+# from before gives way to a new one), and a file not cut is named.
 awkward_entries=(x.d88 X.d77 x..d88 "x .d88" x "X (2)" "x (3)" "x (4)" CON.d88 nul.D88 aux.d88
-    COM1.d88 CON_files nul_files aux_files COM1_files game.d88 game nomus.d88 nomus shelf Older
-    older.d88)
+    COM1.d88 CON_files nul_files aux_files COM1_files game.d88 game "game (2)" nomus.d88 nomus
+    "nomus (2)" shelf Older "older (2)" older.d88)
 drop_awkward()
 {
     local f
@@ -309,9 +309,14 @@ drop_awkward()
     for f in x "X (2)" "x (3)" "x (4)"; do has_cut "$L-same-stem" "$f"; done
 
     drop "$L-older-case" older.d88
-    { echo "$w\\older.d88"; sample_lines; files_cut "$file_count" "$w\\Older"; window_end 0; } |
-        expect "$L-older-case" 0 "older.d88 beside a folder Older from before: cut into it, named as it is"
-    has_cut "$L-older-case" Older
+    { echo "$w\\older.d88"; sample_lines; files_cut "$file_count" "$w\\older (2)"; window_end 0; } |
+        expect "$L-older-case" 0 "older.d88 beside a folder Older from before: a new folder older (2)"
+    has_cut "$L-older-case" "older (2)"
+    if [ -z "$(find "$drops/Older" -mindepth 1)" ]; then
+        pass "$L-older-case-kept" "the folder Older from before is left empty as it was"
+    else
+        fail "$L-older-case-kept" "the folder Older from before was written into"
+    fi
 
     drop "$L-devices" CON.d88 nul.D88 aux.d88 COM1.d88
     { echo "$w\\CON.d88"; sample_lines; files_cut "$file_count" "$w\\CON_files"; echo
@@ -323,49 +328,35 @@ drop_awkward()
     for f in CON_files nul_files aux_files COM1_files; do has_cut "$L-devices" "$f"; done
 
     drop "$L-inner-image" game.d88 game/PROG
-    { echo "$w\\game.d88"; "$mksample" --message recognised A | as_text; cutting_lines | grep PROG
-      if [ $L = en ]; then echo "cannot write PROG: it is another of the images given"
-      else echo "PROG を書き込めません: 一緒に渡されたイメージのひとつです"; fi
-      cutting_lines | grep -v PROG; "$mksample" --message recognised B | as_text
-      if [ $L = en ]; then
-          echo "12 files cut into $w\\game; 1 could not be written (see above)"
-          echo "PROG was not cut: it could not be written (see above)"
-          echo "$w\\game still holds an older PROG, not from this image"
-      else
-          echo "$w\\game に 12 個のファイルを取り出しました。1 個は書き込めませんでした (理由は上のとおりです)。"
-          echo "PROG は取り出していません: 書き込めませんでした (理由は上のとおりです)。"
-          echo "$w\\game の PROG は以前からある古いファイルで、このイメージのものではありません。"
-      fi; echo
+    { echo "$w\\game.d88"; sample_lines; files_cut "$file_count" "$w\\game (2)"; echo
       echo "$w\\game\\PROG"; sample_lines; files_cut "$file_count" "$w\\game\\PROG_files"; echo
-      if [ $L = en ]; then echo "2 images: 1 cut, 1 not (or not in full):"
-      else echo "2 個のイメージのうち 1 個を取り出しました。取り出せなかった (または一部しか取り出せなかった) 1 個:"; fi
-      echo "  $w\\game.d88"; window_end 1; } |
-        expect "$L-inner-image" 0 "game.d88 with game\\PROG, an image itself: never written over"
+      all_cut 2; window_end 0; } |
+        expect "$L-inner-image" 0 "game.d88 with game\\PROG, an image itself: a new folder game (2), PROG never written over"
     if cmp -s "$work/sample.d88" "$drops/game/PROG"; then
         pass "$L-inner-image-kept" "game\\PROG, a dropped image, keeps its bytes"
     else
         fail "$L-inner-image-kept" "game\\PROG, a dropped image, was written over"
     fi
     has_cut "$L-inner-image" game/PROG_files
+    has_cut "$L-inner-image" "game (2)"
 
     drop "$L-older" nomus.d88
     { echo "$w\\nomus.d88"; "$mksample" --message recognised A | as_text
       cutting_lines | grep -v MUS05
       "$mksample" --message recognised B | as_text
       if [ $L = en ]; then
-          echo "12 files cut into $w\\nomus"
+          echo "12 files cut into $w\\nomus (2)"
           echo "MUS05 was not cut: it could not be read from disk A"
-          echo "$w\\nomus still holds an older MUS05, not from this image"
       else
-          echo "$w\\nomus に 12 個のファイルを取り出しました。"
+          echo "$w\\nomus (2) に 12 個のファイルを取り出しました。"
           echo "MUS05 は取り出していません: ディスク A から読み出せませんでした。"
-          echo "$w\\nomus の MUS05 は以前からある古いファイルで、このイメージのものではありません。"
       fi; window_end 0; } |
-        expect "$L-older" 0 "MUS05 without its first sector, an older MUS05 in the folder: both said"
-    if [ "$(cat "$drops/nomus/MUS05")" = old ] && [ "$(find "$drops/nomus" -type f | wc -l)" -eq "$file_count" ]; then
-        pass "$L-older-files" "the twelve cut, the older MUS05 left as it was"
+        expect "$L-older" 0 "MUS05 without its first sector, beside a folder nomus from before: a new folder, MUS05 named"
+    if [ "$(cat "$drops/nomus/MUS05")" = old ] && [ "$(find "$drops/nomus" -type f | wc -l)" -eq 1 ] &&
+        [ "$(find "$drops/nomus (2)" -type f | wc -l)" -eq $((file_count - 1)) ]; then
+        pass "$L-older-files" "the twelve cut into nomus (2), the older MUS05 in nomus left as it was"
     else
-        fail "$L-older-files" "nomus does not hold the twelve and the older MUS05"
+        fail "$L-older-files" "nomus (2) does not hold the twelve, or nomus changed"
     fi
 
     drop "$L-shelf" shelf
@@ -458,10 +449,14 @@ for entry in "${wine_locales[@]}"; do
       window_end 0; } | expect "$L-disk-b" 0 "disk B alone: recognised, no disk A, nothing cut"
 
     drop "$L-blocked" blocked.d88
-    { echo "$w\\blocked.d88"
-      if [ $L = en ]; then echo "cannot make the folder $w\\blocked: File exists; nothing was cut"
-      else echo "フォルダー $w\\blocked を作成できません: 同じ名前のファイルがすでにあります。何も取り出していません。"; fi
-      window_end 1; } | expect "$L-blocked" 0 "a file where the folder would go: the folder cannot be made, and why"
+    { echo "$w\\blocked.d88"; sample_lines; files_cut "$file_count" "$w\\blocked (2)"; window_end 0; } |
+        expect "$L-blocked" 0 "a file where the folder would go: a new folder blocked (2)"
+    has_cut "$L-blocked" "blocked (2)"
+    if [ "$(cat "$drops/blocked")" = "not a disk image" ]; then
+        pass "$L-blocked-kept" "the file blocked is left as it was"
+    else
+        fail "$L-blocked-kept" "the file blocked was written"
+    fi
 
     drop "$L-no-image"
     { if [ $L = en ]; then cat <<'EOF'
@@ -484,7 +479,7 @@ EOF
     drop_awkward
     # Only the folders of the cut images were made; nothing went where the
     # tool was started, and nothing beside the images that cut nothing.
-    printf '%s\n' GAME GAME_files blocked blocked.d88 café café.d88 disk-b.d88 disks.d88 \
+    printf '%s\n' GAME GAME_files blocked "blocked (2)" blocked.d88 café café.d88 disk-b.d88 disks.d88 \
         one one.d88 other.d88 notes.txt start two two.d88 ゲーム ゲーム.d88 "${awkward_entries[@]}" |
         listing_is "$L-drops" "folders made only for the images cut, none where the tool started"
     if [ -z "$(find "$drops/start" "$drops/disks.d88" -mindepth 1)" ]; then
@@ -521,10 +516,11 @@ EOF
         echo "|---|---|---|---|"
         for c in japanese-name:ゲーム.d88:ゲーム accent:café.d88:café no-extension:GAME:GAME_files \
             two:one.d88+two.d88:one+two missing:missing.d88:- folder:disks.d88:- junk:notes.txt:- \
-            other:other.d88:- disk-b:disk-b.d88:- blocked:blocked.d88:- no-image:-:-; do
+            other:other.d88:- disk-b:disk-b.d88:- "blocked:blocked.d88:blocked (2)" no-image:-:-; do
             IFS=: read -r name images folders <<<"$c"
             count=0
-            for f in ${folders//+/ }; do
+            IFS=+ read -ra made <<<"$folders"
+            for f in "${made[@]}"; do
                 [ "$f" = - ] || count=$((count + $(find "$drops/$f" -type f | wc -l)))
             done
             last=$(sed '/^-- /,$d' "$work/$L-$name.text" | sed '/^$/d' | tail -n 2 | head -n 1)

@@ -1,7 +1,7 @@
 // Files and folders for a drop: the images found, told from devices and
-// folders, the folders beside them made and, when nothing went into them,
-// removed again. Paths are UTF-8 on Windows, as everywhere in the tool. One
-// POSIX and one Windows side.
+// folders, the folders beside them made new and, when nothing went into them,
+// removed again, and the files cut created new inside them. Paths are UTF-8
+// on Windows, as everywhere in the tool. One POSIX and one Windows side.
 #ifndef D88CUT_PLATFORM_FOLDER_H
 #define D88CUT_PLATFORM_FOLDER_H
 
@@ -22,6 +22,12 @@ bool exactPath(const char* absolute, char* out, size_t capacity, int* error);
 // The path's separator: what joins a folder and a name.
 extern const char PATH_SEPARATOR;
 
+// The longest name of one entry that the file system takes, in the units
+// it counts: bytes on POSIX, UTF-16 units on Windows (255 either way).
+extern const size_t NAME_UNITS_MAX;
+// The units of the first bytes of a UTF-8 name.
+size_t nameUnits(const char* name, size_t bytes);
+
 enum class EntryKind { File, Folder, Other };
 
 // What the exact path names, asked of the entry opened (a link is followed):
@@ -29,25 +35,33 @@ enum class EntryKind { File, Folder, Other };
 // or cannot be opened.
 bool inspectEntry(const char* path, EntryKind* kind, FileIdentity* identity, int* error);
 
-// Calls each(context, name, isFolder) for every entry of the folder but "."
-// and ".."; folders reached through a link or a junction are not given as
-// folders, so that no walk can loop. False, with an errno-style code, when
-// the folder cannot be read.
-using FolderEntryCallback = void (*)(void* context, const char* name, bool isFolder);
+// What an entry of a listed folder is, as the listing tells it without
+// following a link: a folder reached through a link or a junction is Other,
+// so that no walk can loop; Unknown when the system could not say.
+enum class ListedKind { Folder, Other, Unknown };
+
+// Calls each(context, name, kind, error) for every entry of the folder but
+// "." and "..", error being the errno-style code of an Unknown entry. False,
+// with an errno-style code, when the folder cannot be read.
+using FolderEntryCallback = void (*)(void* context, const char* name, ListedKind kind, int error);
 bool listFolder(const char* path, FolderEntryCallback each, void* context, int* error);
 
-// The last name of the exact path as the file system keeps it, into out:
-// on Windows the letter case it was made with ("Game" for a path that says
-// "game"). False when it cannot be told.
-bool storedName(const char* path, char* out, size_t capacity);
-
-// Makes the folder unless one of that name is there: true when the folder
-// exists now, with *made telling whether this call made it. A file of that
-// name gives EEXIST.
-bool makeFolder(const char* path, bool* made, int* error);
+// Makes the folder new: false, with an errno-style code, when it cannot be
+// made; EEXIST when anything has the name already (a file, a folder, a link,
+// even one that leads nowhere), none of which is ever taken for it.
+bool makeNewFolder(const char* path, int* error);
 
 // Removes the folder if it is empty; false otherwise.
 bool removeEmptyFolder(const char* path);
+
+// Creates the file new, for writing, and stores its identity: NO_FILE with
+// EEXIST when anything has the name, so that no file from before, nor one
+// reached through a link or a second name, is ever written.
+NativeFile createNewFile(const char* path, FileIdentity* identity, int* error);
+
+// Opens the file again for writing only while it is still the one of that
+// identity, created by this run: EEXIST when another file has the name.
+NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error);
 
 // Why the image at path could not be opened, asked again by name for the
 // message: an errno-style code (EISDIR for a folder, ENOENT, EACCES, ...).

@@ -2,6 +2,7 @@
 #include "folder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <dirent.h>
@@ -10,6 +11,12 @@
 #include <unistd.h>
 
 const char PATH_SEPARATOR = '/';
+const size_t NAME_UNITS_MAX = 255;
+
+size_t nameUnits(const char* /*name*/, size_t bytes)
+{
+    return bytes;
+}
 
 bool absolutePath(const char* path, char* out, size_t capacity, int* error)
 {
@@ -39,32 +46,13 @@ bool absolutePath(const char* path, char* out, size_t capacity, int* error)
     return true;
 }
 
-bool storedName(const char* path, char* out, size_t capacity)
+bool makeNewFolder(const char* path, int* error)
 {
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash != nullptr ? slash + 1 : path;
-    const size_t length = std::strlen(name);
-    if (length == 0 || length + 1 > capacity) {
+    if (::mkdir(path, 0777) != 0) {
+        *error = errno;
         return false;
     }
-    std::memcpy(out, name, length + 1);
     return true;
-}
-
-bool makeFolder(const char* path, bool* made, int* error)
-{
-    *made = false;
-    if (::mkdir(path, 0777) == 0) {
-        *made = true;
-        return true;
-    }
-    const int reason = errno;
-    struct stat status {};
-    if (reason == EEXIST && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
-        return true;
-    }
-    *error = reason;
-    return false;
 }
 
 bool removeEmptyFolder(const char* path)
@@ -129,9 +117,12 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
         // Asked without following a link: a link to a folder is not walked
         // into, as it may lead back up the tree.
         struct stat info {};
-        const bool isFolder =
-            ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-        each(context, name, isFolder);
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int reason = errno;
+            each(context, name, ListedKind::Unknown, reason);
+        } else {
+            each(context, name, S_ISDIR(info.st_mode) ? ListedKind::Folder : ListedKind::Other, 0);
+        }
     }
     const int reason = errno;
     ::closedir(folder);
@@ -140,6 +131,48 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
         return false;
     }
     return true;
+}
+
+NativeFile createNewFile(const char* path, FileIdentity* identity, int* error)
+{
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG, as
+    // for the command line's files.
+    static bool sizeLimitSignalIgnored = false;
+    if (!sizeLimitSignalIgnored) {
+        (void)::signal(SIGXFSZ, SIG_IGN);
+        sizeLimitSignalIgnored = true;
+    }
+    // O_EXCL: a name that is there, a link even, fails with EEXIST.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return NO_FILE;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *error = errno;
+        ::close(fd);
+        return NO_FILE;
+    }
+    *identity = identityOf(info);
+    return fd;
+}
+
+NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error)
+{
+    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno == ELOOP ? EEXIST : errno;
+        return NO_FILE;
+    }
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !sameFile(identityOf(info), own)) {
+        *error = known ? EEXIST : errno;
+        ::close(fd);
+        return NO_FILE;
+    }
+    return fd;
 }
 
 int openFailureReason(const char* path)

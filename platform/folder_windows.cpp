@@ -10,6 +10,19 @@
 #include <windows.h>
 
 const char PATH_SEPARATOR = '\\';
+const size_t NAME_UNITS_MAX = 255;
+
+size_t nameUnits(const char* name, size_t bytes)
+{
+    // A UTF-8 sequence of four bytes is a surrogate pair, two units; every
+    // other sequence one.
+    size_t units = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        units += (lead & 0xC0) == 0x80 ? 0 : lead >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
 
 namespace {
 
@@ -177,9 +190,9 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
         // A junction or a link to a folder is not walked into: it may lead
         // back up the tree.
         const DWORD attributes = found.dwFileAttributes;
-        each(context, name,
-             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0);
+        const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                              (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        each(context, name, isFolder ? ListedKind::Folder : ListedKind::Other, 0);
     } while (::FindNextFileW(search, &found) != FALSE);
     const DWORD code = ::GetLastError();
     ::FindClose(search);
@@ -190,45 +203,19 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
     return true;
 }
 
-bool storedName(const char* path, char* out, size_t capacity)
+bool makeNewFolder(const char* path, int* error)
 {
-    const wchar_t* wide = wideName(path);
-    if (wide == nullptr) {
-        return false;
-    }
-    WIN32_FIND_DATAW found{};
-    HANDLE search =
-        ::FindFirstFileExW(wide, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    ::FindClose(search);
-    return wideToUtf8(reinterpret_cast<const uint16_t*>(found.cFileName), out, capacity) >= 0;
-}
-
-bool makeFolder(const char* path, bool* made, int* error)
-{
-    *made = false;
     const wchar_t* wide = wideName(path);
     if (wide == nullptr) {
         *error = ENAMETOOLONG;
         return false;
     }
-    if (::CreateDirectoryW(wide, nullptr) != 0) {
-        *made = true;
-        return true;
-    }
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = ::GetFileAttributesW(wide);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return true;
-        }
-        *error = EEXIST;
+    // Fails with ERROR_ALREADY_EXISTS (EEXIST) for anything of that name.
+    if (::CreateDirectoryW(wide, nullptr) == 0) {
+        *error = errnoFromWindowsError(::GetLastError());
         return false;
     }
-    *error = errnoFromWindowsError(code);
-    return false;
+    return true;
 }
 
 bool removeEmptyFolder(const char* path)
@@ -259,4 +246,51 @@ int openFailureReason(const char* path)
     const DWORD type = ::GetFileType(h);
     ::CloseHandle(h);
     return type == FILE_TYPE_DISK || type == FILE_TYPE_CHAR ? EIO : ESPIPE;
+}
+
+NativeFile createNewFile(const char* path, FileIdentity* identity, int* error)
+{
+    const wchar_t* wide = wideName(path);
+    if (wide == nullptr) {
+        *error = ENAMETOOLONG;
+        return NO_FILE;
+    }
+    // CREATE_NEW fails for a name that is there; a link is not followed to
+    // a file it might create elsewhere.
+    HANDLE h = ::CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = errnoFromWindowsError(::GetLastError());
+        return NO_FILE;
+    }
+    *identity = identifyFile(reinterpret_cast<NativeFile>(h), error);
+    if (!identity->known) {
+        ::CloseHandle(h);
+        return NO_FILE;
+    }
+    return reinterpret_cast<NativeFile>(h);
+}
+
+NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error)
+{
+    const wchar_t* wide = wideName(path);
+    if (wide == nullptr) {
+        *error = ENAMETOOLONG;
+        return NO_FILE;
+    }
+    HANDLE h = ::CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = errnoFromWindowsError(::GetLastError());
+        return NO_FILE;
+    }
+    const FileIdentity identity = identifyFile(reinterpret_cast<NativeFile>(h), error);
+    if (!sameFile(identity, own)) {
+        if (identity.known) {
+            *error = EEXIST;
+        }
+        ::CloseHandle(h);
+        return NO_FILE;
+    }
+    return reinterpret_cast<NativeFile>(h);
 }

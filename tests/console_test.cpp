@@ -4,6 +4,7 @@
 #include "console.h"
 #include "image_builder.h"
 #include "messages.h"
+#include "product_files.h"
 #include "temp_dir.h"
 #include "test_support.h"
 #include "tool_output.h"
@@ -247,13 +248,14 @@ TEST_F(TerminalTest, JapaneseLocaleGetsTheToolsOwnWordsInJapanese)
     ASSERT_EQ(::mkdir(work.file("PROG").c_str(), 0755), 0);
     const PtyRun cut =
         runOnPty(work.path(), "ja_JP.UTF-8", image(buildImage({productDisk('A', 74)})));
-    std::string cuttingJa;
-    for (const std::string& name : namesWithout("PROG")) {
-        cuttingJa += "取り出し中 ... " + name + "\r\n";
+    std::string lines;
+    for (const std::string& name : cutNames()) {
+        lines += "取り出し中 ... " + name + "\r\n";
+        if (name == "PROG") {
+            lines += "PROG を書き込めません: ファイルではなくフォルダーです\r\n";
+        }
     }
-    EXPECT_EQ(cut.terminal, "Disk A" + RECOGNISED_UTF8 + "\r\n取り出し中 ... PROG\r\n" +
-                                "PROG を書き込めません: ファイルではなくフォルダーです\r\n" +
-                                cuttingJa);
+    EXPECT_EQ(cut.terminal, "Disk A" + RECOGNISED_UTF8 + "\r\n" + lines);
     EXPECT_EQ(cut.status, 1);
 
     const PtyRun help = runOnPty(work.path(), "ja_JP.UTF-8", "--help");

@@ -50,7 +50,7 @@ Captured cutIn(const TempDir& dir, const std::string& image, const TempDir& scra
         ADD_FAILURE() << "cannot set up the cut";
         return captured;
     }
-    captured.outcome = cutImage(image.c_str());
+    captured.outcome = cutImage(image.c_str(), CutPlace::currentFolder());
     (void)std::fflush(stdout);
     (void)std::fflush(stderr);
     const bool restored = ::dup2(savedOut, 1) >= 0 && ::dup2(savedErr, 2) >= 0 && ::chdir(cwd) == 0;

@@ -6,6 +6,7 @@
 // exact.
 #include "messages.h"
 #include "process.h"
+#include "product_files.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -131,19 +132,19 @@ protected:
     void expectOutputsExactOrMissing(const std::vector<std::string>& except = {})
     {
         EXPECT_TRUE(sameBytes(image, readFile(imagePath))) << "the image is unchanged";
-        for (const std::string& name : outputNames()) {
+        for (const std::string& name : cutNames()) {
             if (std::find(except.begin(), except.end(), name) != except.end() ||
                 ::access(work.file(name).c_str(), F_OK) != 0) {
                 continue;
             }
-            EXPECT_TRUE(sameBytes(expectedFile(name), readFile(work.file(name)))) << name;
+            EXPECT_TRUE(sameBytes(cutFile(name), readFile(work.file(name)))) << name;
         }
     }
 
     void expectAllFilesCut()
     {
-        for (const std::string& name : outputNames()) {
-            EXPECT_TRUE(sameBytes(expectedFile(name), readFile(work.file(name)))) << name;
+        for (const std::string& name : cutNames()) {
+            EXPECT_TRUE(sameBytes(cutFile(name), readFile(work.file(name)))) << name;
         }
     }
 
@@ -195,7 +196,7 @@ TEST_F(Failures, FailingDiskIsToldAndWhatCanBeReadIsCut)
         EXPECT_TRUE(sameBytes(toBytes(cuttingLines()), result.out));
         EXPECT_EQ(result.status, c.status);
         expectOutputsExactOrMissing({"MUS11"});
-        const Bytes mus11 = expectedFile("MUS11");
+        const Bytes mus11 = cutFile("MUS11");
         const size_t kept = c.status == 0 ? mus11.size() : 3584;
         EXPECT_TRUE(
             sameBytes(Bytes(mus11.begin(), mus11.begin() + static_cast<std::ptrdiff_t>(kept)),
@@ -282,7 +283,7 @@ TEST_F(Failures, FifoWithAReaderGetsTheFile)
     ASSERT_GE(keeper, 0);
     ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
     ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
-    const size_t size = expectedFile("PROG").size();
+    const size_t size = cutFile("PROG").size();
     Bytes received;
     std::thread drain([&] {
         // A slow reader: the tool's writes fill the pipe and must wait.
@@ -304,7 +305,7 @@ TEST_F(Failures, FifoWithAReaderGetsTheFile)
     ::close(reader);
     EXPECT_TRUE(sameBytes(toBytes(recognised('A')), result.err));
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(sameBytes(expectedFile("PROG"), received));
+    EXPECT_TRUE(sameBytes(cutFile("PROG"), received));
     expectOutputsExactOrMissing({"PROG"});
 }
 

@@ -3,6 +3,7 @@
 // the system refuses is told and makes the exit status 1.
 #include "messages.h"
 #include "output_file.h"
+#include "product_files.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -27,10 +28,11 @@ using namespace d88test;
 
 namespace {
 
-void expectMusicFiles(const TempDir& dir)
+// Every file cut into dir but PROG, which the tests check each in their way.
+void expectFilesBesidesProg(const TempDir& dir)
 {
     for (const std::string& name : namesWithout("PROG")) {
-        EXPECT_TRUE(sameBytes(expectedFile(name), readFile(dir.file(name)))) << name;
+        EXPECT_TRUE(sameBytes(cutFile(name), readFile(dir.file(name)))) << name;
     }
 }
 
@@ -151,7 +153,7 @@ TEST_F(FileLayer, ImageMovedInAsAnOutputNameAfterOpenIsNotWritten)
     EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), readFile(capture.file("stdout"))));
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(sameBytes(image, readFile(work.file("PROG")))) << "the image is unchanged";
-    expectMusicFiles(work);
+    expectFilesBesidesProg(work);
 }
 
 // A file that only looks like the image (the same size, even the same bytes)
@@ -165,7 +167,7 @@ TEST_F(FileLayer, CopyOfTheImageNamedPROGIsReplaced)
     EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), result.out));
     EXPECT_TRUE(sameBytes(consoleText(recognised('A')), result.err));
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
+    EXPECT_TRUE(sameBytes(cutFile("PROG"), readFile(work.file("PROG"))));
     EXPECT_TRUE(sameBytes(image, readFile(path)));
 }
 
@@ -204,8 +206,8 @@ TEST_F(FileLayer, ReadErrorIsToldAndTheRunGoesOn)
                   readFile(capture.file("stderr"))));
     EXPECT_TRUE(sameBytes(consoleText(cuttingLines()), readFile(capture.file("stdout"))));
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
-    expectMusicFiles(work);
+    EXPECT_TRUE(sameBytes(cutFile("PROG"), readFile(work.file("PROG"))));
+    expectFilesBesidesProg(work);
 }
 
 // /proc/self/mem is a file whose reads at unmapped addresses fail with EIO:
@@ -239,8 +241,8 @@ TEST_F(FileLayer, FullStandardOutputIsTold)
     EXPECT_TRUE(sameBytes(
         consoleText(recognised('A') + "cannot write standard output: No space left on device\n"),
         readFile(capture.file("stderr"))));
-    EXPECT_TRUE(sameBytes(expectedFile("PROG"), readFile(work.file("PROG"))));
-    expectMusicFiles(work);
+    EXPECT_TRUE(sameBytes(cutFile("PROG"), readFile(work.file("PROG"))));
+    expectFilesBesidesProg(work);
 }
 
 std::atomic<int> signalsCaught{0};
@@ -293,7 +295,7 @@ TEST(OutputFile, WriteCutBySignalIsAskedAgain)
     ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
     signalsCaught = 0;
 
-    const Bytes prog = expectedFile("PROG");
+    const Bytes prog = cutFile("PROG");
     const pthread_t writer = ::pthread_self();
     const auto writerId = static_cast<pid_t>(::syscall(SYS_gettid));
     std::atomic<bool> done{false};

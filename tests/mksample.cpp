@@ -3,7 +3,7 @@
 // they check, so that none of them spells a name or a message itself.
 //
 //   mksample IMAGE                  write the sample image
-//   mksample --check DIR            compare PROG and MUS00..MUS11 in DIR with the image
+//   mksample --check DIR            compare the files cut from disk A in DIR with the image
 //   mksample --names                the names of the files cut from disk A, one a line
 //   mksample --size NAME            the size in bytes of the file NAME
 //   mksample --message open-failed  the open failure message, as the tool writes it
@@ -14,11 +14,13 @@
 //
 // The sample is synthetic: disk A carries tracks 0 to 79 with labelled
 // sectors, disk B only its identification sector, and a third disk has no
-// signature at all. The files come from the tests' own oracle
-// (tool_output.h), the messages from the bytes the tool writes.
+// signature at all. The files' names, count and order come from the tool's
+// table, their bytes from the builder's sectors where the table puts them
+// (product_files.h); the messages from the bytes the tool writes.
 #include "catalogue.h"
 #include "image_builder.h"
 #include "messages.h"
+#include "product_files.h"
 #include "tool_output.h"
 
 #include <cstdio>
@@ -45,17 +47,17 @@ Bytes sampleImage()
 int check(const std::string& dir)
 {
     int bad = 0;
-    for (const ExpectedFile& file : expectedFiles()) {
+    for (const std::string& name : cutNames()) {
         Bytes got;
         try {
-            got = readFile(dir + "/" + file.name);
+            got = readFile(std::string(dir).append("/").append(name));
         } catch (const std::exception&) {
-            std::printf("  %-6s missing\n", file.name.c_str());
+            std::printf("  %-6s missing\n", name.c_str());
             ++bad;
             continue;
         }
-        const bool same = got == file.bytes;
-        std::printf("  %-6s %6zu bytes  %s\n", file.name.c_str(), got.size(),
+        const bool same = got == cutFile(name);
+        std::printf("  %-6s %6zu bytes  %s\n", name.c_str(), got.size(),
                     same ? "matches the sectors on the disk" : "DIFFERS from the disk");
         bad += same ? 0 : 1;
     }
@@ -80,7 +82,7 @@ int message(int argc, char* argv[])
     if (argc == 4 && which == "cutting") {
         // As a terminal shows them in the language LANG.
         std::string lines;
-        for (const std::string& name : outputNames()) {
+        for (const std::string& name : cutNames()) {
             char line[256];
             const MessageArgument file = {"file", name.c_str()};
             (void)formatMessage(line, sizeof line,
@@ -108,13 +110,13 @@ int main(int argc, char* argv[])
         }
         if (argc == 2 && std::strcmp(argv[1], "--names") == 0) {
             std::string names;
-            for (const std::string& name : outputNames()) {
+            for (const std::string& name : cutNames()) {
                 names += name + "\n";
             }
             return put(names);
         }
         if (argc == 3 && std::strcmp(argv[1], "--size") == 0) {
-            return put(std::to_string(expectedFile(argv[2]).size()) + "\n");
+            return put(std::to_string(cutFile(argv[2]).size()) + "\n");
         }
         if (argc >= 3 && std::strcmp(argv[1], "--message") == 0) {
             const int status = message(argc, argv);

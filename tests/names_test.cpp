@@ -4,6 +4,7 @@
 // the names a Japanese user's files have; under Wine the suite runs them in
 // more than one locale.
 #include "messages.h"
+#include "product_files.h"
 #include "test_support.h"
 #include "tool_output.h"
 
@@ -59,7 +60,7 @@ protected:
                 ADD_FAILURE() << name << " was not cut";
                 continue;
             }
-            EXPECT_TRUE(sameBytes(expectedFile(name), readFile(path))) << name;
+            EXPECT_TRUE(sameBytes(cutFile(name), readFile(path))) << name;
         }
     }
 
@@ -110,7 +111,11 @@ TEST_F(NamesTest, CutsIntoAFolderDeeperThan260Characters)
         GTEST_SKIP() << "Wine cannot start a program in a folder deeper than 260 characters";
     }
     const std::string folder = makeFolders(base.path(), longFolders());
-    ASSERT_GT(folder.size() + 1 + std::string("MUS00").size(), 260u);
+    const std::vector<std::string>& names = cutNames();
+    const auto shortest = std::min_element(
+        names.begin(), names.end(),
+        [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    ASSERT_GT(folder.size() + 1 + shortest->size(), 260u);
     writeFile(folder + "/image.d88", diskA);
     expectRun(runTool(folder, {"image.d88"}), cuttingLines(), recognised('A'), 0);
     expectCut(folder);

@@ -95,7 +95,7 @@ CutRun cutIn(const TempDir& dir, const std::string& image)
     dup2(fileno(outputCapture), STDOUT_FILENO);
     dup2(fileno(errorCapture), STDERR_FILENO);
     observeFacts(observe);
-    (void)cutImage(image.c_str());
+    (void)cutImage(image.c_str(), CutPlace::currentFolder());
     observeFacts(nullptr);
     (void)std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);

@@ -40,10 +40,10 @@ enum class Message {
     FolderHasNoImage,   // {folder}: a dropped folder without an image in it
     NotAFile,           // {image}: a device or a pipe
     SameImageAgain,     // {image}: given twice in one drop
-    IsAnotherImage,     // {file}: the output would be another image of the drop
     FileNotFound,       // {file}: it could not be read from disk A
     FileNotWritten,     // {file}: announced, then not written
-    OlderFileLeft,      // {file} {folder}: a file of that name from before
+    FileCutShort,       // {file} {got} {length}: written with the bytes that could be read
+    LaterDiskAReplaced, // {image} {count}: more than one disk A, the last one's files kept
     SummaryAllCut,      // {count}, plural by count
     SummarySomeNotCut,  // {count} {cut} {failed}, plural by count; the images follow
     PressAKey,          // the drop window's last line

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -42,8 +43,9 @@ NativeFile outFile = NO_FILE;
 // is written over it whatever names or links lead to it.
 const char* imagePath = nullptr;
 FileIdentity imageIdentity;
-// Where the files go and what they must never be written over.
-CutPlace place;
+// Where the files go, and the files this cut has created there.
+CutPlace place = CutPlace::currentFolder();
+FileIdentity created[CUT_FILE_COUNT];
 // What came of the image, for the front ends that tell it.
 ImageRecord record;
 
@@ -86,34 +88,16 @@ void reportIsTheImage(int32_t index, const char* fileName)
     noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
-void reportIsAnotherImage(int32_t index, const char* fileName)
-{
-    report(stderr, Message::IsAnotherImage, {{"file", fileName}},
-           "cannot write %s: it is another of the images given\n", fileName);
-    failed = true;
-    noteFact(record, Fact::IsTheImage, Stream::Error, index);
-}
-
-bool namesKept(const char* name)
-{
-    for (size_t k = 0; k < place.keptCount; ++k) {
-        if (namesFile(name, place.kept[k])) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The name an output is opened by: in the folder given, by its whole path,
 // so that no current folder (and its length limit) is involved.
 const char* outputPath(const char* fileName)
 {
     static char path[PATH_BYTES + sizeof CutFile::name + 1];
-    if (place.folder == nullptr) {
+    if (place.folder() == nullptr) {
         return fileName;
     }
     const int length =
-        std::snprintf(path, sizeof path, "%s%c%s", place.folder, PATH_SEPARATOR, fileName);
+        std::snprintf(path, sizeof path, "%s%c%s", place.folder(), PATH_SEPARATOR, fileName);
     return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
 }
 
@@ -122,6 +106,25 @@ void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0
 {
     noteFile(record, index, state, written, error);
     noteFact(record, Fact::FileDone, Stream::None, index);
+}
+
+// The file opened for writing: in the current folder whatever has its name;
+// in a folder made new, a file this cut creates, or one it has created
+// there before (the files of an earlier disk A, which a later one replaces).
+NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, int* error)
+{
+    if (!place.createsNew()) {
+        return openOutputFile(name, identity, error);
+    }
+    if (created[index].known) {
+        *identity = created[index];
+        return reopenOwnFile(name, created[index], error);
+    }
+    const NativeFile file = createNewFile(name, identity, error);
+    if (file != NO_FILE) {
+        created[index] = *identity;
+    }
+    return file;
 }
 
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
@@ -146,12 +149,10 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     int error = ENAMETOOLONG;
     FileIdentity outIdentity;
     const char* outName = outputPath(fileName);
-    outFile = outName == nullptr ? NO_FILE : openOutputFile(outName, &outIdentity, &error);
+    outFile = outName == nullptr ? NO_FILE : openOutput(index, outName, &outIdentity, &error);
     if (outFile == NO_FILE) {
         if (outName != nullptr && namesFile(outName, imageIdentity)) {
             reportIsTheImage(index, fileName);
-        } else if (outName != nullptr && namesKept(outName)) {
-            reportIsAnotherImage(index, fileName);
         } else {
             reportWriteError(index, fileName, error);
         }
@@ -160,15 +161,10 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     }
     // Asked of the file now open, which is the one written: no rename or
     // link made after the image was opened can slip the image in.
-    const bool isTheImage = sameFile(outIdentity, imageIdentity);
-    if (isTheImage || isAmong(outIdentity, place.kept, place.keptCount)) {
+    if (sameFile(outIdentity, imageIdentity)) {
         closeOutputFile(outFile, &error);
         outFile = NO_FILE;
-        if (isTheImage) {
-            reportIsTheImage(index, fileName);
-        } else {
-            reportIsAnotherImage(index, fileName);
-        }
+        reportIsTheImage(index, fileName);
         noteFileDone(index, FileState::NotWritten, 0);
         return false;
     }
@@ -188,6 +184,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         const int writeError = written ? closeError : error;
         reportWriteError(index, fileName, writeError);
         int removeError = 0;
+        created[index] = FileIdentity{};
         if (!removeOutputFile(outName, &removeError)) {
             report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
                    "cannot remove %s: %s\n", fileName, std::strerror(removeError));
@@ -238,6 +235,7 @@ void startCut(const char* path, const CutPlace& where)
 {
     imagePath = path;
     place = where;
+    std::fill(std::begin(created), std::end(created), FileIdentity{});
     imageIdentity = FileIdentity{};
     outFile = NO_FILE;
     std::memset(sectorBuffer, 0, sectorBufferFilled);
@@ -255,7 +253,7 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
 {
     startCut(path, where);
     CutOutcome outcome;
-    const char* openAs = place.openAs != nullptr ? place.openAs : imagePath;
+    const char* openAs = place.openAs() != nullptr ? place.openAs() : imagePath;
     if (!image.open(openAs)) {
         console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
         noteFact(record, Fact::CannotOpen, Stream::Error);

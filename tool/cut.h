@@ -1,6 +1,6 @@
 // One run of the tool on one image, as the command line makes it and each
 // image of a drop does: the image opened, its disks reported, the files of
-// disk A cut into the current folder.
+// disk A cut into the current folder or into a folder a drop has made.
 #ifndef D88CUT_TOOL_CUT_H
 #define D88CUT_TOOL_CUT_H
 
@@ -19,17 +19,35 @@ struct CutOutcome {
     bool failed = false;
 };
 
-// Where a drop's cut reads and writes; the command line leaves it empty.
-struct CutPlace {
-    const char* openAs = nullptr; // the path the image is opened by, when not the one shown
-    const char* folder = nullptr; // the folder the files go into; the current one when null
-    // Files that no output may be written over: the images of the drop.
-    const FileIdentity* kept = nullptr;
-    size_t keptCount = 0;
+// Where a cut reads and writes; no cut is made without one.
+class CutPlace {
+public:
+    // The command line's: the image opened by the path shown, the files
+    // written into the current folder, each replacing a file of its name.
+    static constexpr CutPlace currentFolder() noexcept { return {nullptr, nullptr}; }
+    // A drop's: the image opened by openAs, every file created new in
+    // folder, which the drop has just made: no file that was there before,
+    // or came there since, is ever written.
+    static constexpr CutPlace newFolder(const char* openAs, const char* folder) noexcept
+    {
+        return {openAs, folder};
+    }
+
+    const char* openAs() const { return openAsPath; } // nullptr: the path shown
+    const char* folder() const { return folderPath; } // nullptr: the current folder
+    bool createsNew() const { return folderPath != nullptr; }
+
+private:
+    constexpr CutPlace(const char* openAs, const char* folder) noexcept
+        : openAsPath(openAs), folderPath(folder)
+    {
+    }
+    const char* openAsPath;
+    const char* folderPath;
 };
 
 // The path shown in messages; the files cut as place says.
-CutOutcome cutImage(const char* path, const CutPlace& where = CutPlace{});
+CutOutcome cutImage(const char* path, const CutPlace& where);
 
 // What came of the last image cut: its disks and files, noted as it went.
 const ImageRecord& cutRecord();

@@ -31,17 +31,17 @@ enum class ItemKind {
 
 struct Item {
     ItemKind kind;
-    std::string shown; // as the user would write it, for the window
-    std::string exact; // the path that reaches the very file
-    bool cut = false;  // all thirteen files were written (or, Again, they were before)
+    std::string shown;   // as the user would write it, for the window
+    std::string exact;   // the path that reaches the very file
+    int error = 0;       // why an Unopenable one could not be opened, or listed
+    bool listed = false; // a folder, whose listing failed
+    bool cut = false;    // all thirteen files were written whole (or, Again, they were before)
 };
 
-// Everything a drop knows before its first cut, and the folders it has cut
-// into since.
+// Everything a drop knows before its first cut.
 struct Drop {
     std::vector<Item> items;
-    std::vector<FileIdentity> images; // no output is written over any of them
-    std::vector<FileIdentity> folders;
+    std::vector<FileIdentity> images; // each image is cut once
     // The reader that surveys each image before it is cut; on the heap, as
     // its buffer is too large for the stack, and made with the drop, so that
     // a tool that never drops carries none of it.
@@ -68,11 +68,12 @@ std::string joined(const std::string& folder, const char* name)
     return path + name;
 }
 
-// The names that a folder's images carry, in any letter case.
+// The names that a folder's images carry, in any letter case, as the page
+// takes them: ".d88" alone too.
 bool isImageName(const std::string& name)
 {
     static const char* const extensions[] = {".d88", ".d77", ".88d"};
-    if (name.size() <= 4) {
+    if (name.size() < 4) {
         return false;
     }
     const char* end = name.c_str() + name.size() - 4;
@@ -89,7 +90,7 @@ bool isImageName(const std::string& name)
 }
 
 void addItem(Drop& drop, ItemKind kind, std::string shown, std::string exact,
-             const FileIdentity& identity)
+             const FileIdentity& identity, int error = 0)
 {
     if (kind == ItemKind::Image) {
         if (isAmong(identity, drop.images.data(), drop.images.size())) {
@@ -98,16 +99,24 @@ void addItem(Drop& drop, ItemKind kind, std::string shown, std::string exact,
             drop.images.push_back(identity);
         }
     }
-    drop.items.push_back({kind, std::move(shown), std::move(exact)});
+    Item item{kind, std::move(shown), std::move(exact)};
+    item.error = error;
+    drop.items.push_back(std::move(item));
 }
 
-struct Listing {
-    std::vector<std::pair<std::string, bool>> entries; // name, is a folder
+struct ListedEntry {
+    std::string name;
+    ListedKind kind;
+    int error;
 };
 
-void listed(void* context, const char* name, bool isFolder)
+struct Listing {
+    std::vector<ListedEntry> entries;
+};
+
+void listed(void* context, const char* name, ListedKind kind, int error)
 {
-    static_cast<Listing*>(context)->entries.emplace_back(name, isFolder);
+    static_cast<Listing*>(context)->entries.push_back({name, kind, error});
 }
 
 // Adds what the path names as an item, unless it is a folder: true for a
@@ -118,7 +127,7 @@ bool addEntry(Drop& drop, const std::string& shown, const std::string& exact)
     FileIdentity identity;
     int error = 0;
     if (!inspectEntry(exact.c_str(), &kind, &identity, &error)) {
-        addItem(drop, ItemKind::Unopenable, shown, exact, identity);
+        addItem(drop, ItemKind::Unopenable, shown, exact, identity, error);
         return false;
     }
     if (kind == EntryKind::Folder) {
@@ -142,18 +151,27 @@ void gatherFolder(Drop& drop, const std::string& shown, const std::string& exact
         Listing listing;
         int error = 0;
         if (!listFolder(folder.second.c_str(), listed, &listing, &error)) {
-            addItem(drop, ItemKind::Unopenable, folder.first, folder.second, FileIdentity{});
+            addItem(drop, ItemKind::Unopenable, folder.first, folder.second, FileIdentity{}, error);
+            drop.items.back().listed = true;
             continue;
         }
-        std::sort(listing.entries.begin(), listing.entries.end());
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
         std::vector<std::pair<std::string, std::string>> subfolders;
-        for (const auto& entry : listing.entries) {
-            const char* name = entry.first.c_str();
-            if (entry.second) {
+        for (const ListedEntry& entry : listing.entries) {
+            const char* name = entry.name.c_str();
+            if (entry.kind == ListedKind::Folder) {
                 subfolders.emplace_back(joined(folder.first, name), joined(folder.second, name));
                 continue;
             }
-            if (!isImageName(entry.first)) {
+            // An entry the system could not tell is named with the reason:
+            // it may be a folder of images.
+            if (entry.kind == ListedKind::Unknown) {
+                addItem(drop, ItemKind::Unopenable, joined(folder.first, name),
+                        joined(folder.second, name), FileIdentity{}, entry.error);
+                continue;
+            }
+            if (!isImageName(entry.name)) {
                 continue;
             }
             // A link to a folder, which the listing did not give as one, is
@@ -177,7 +195,7 @@ void gather(Drop& drop, const char* given)
     int error = 0;
     const char* path = absolutePath(given, shown, sizeof shown, &error) ? shown : given;
     if (!exactPath(path, exact, sizeof exact, &error)) {
-        addItem(drop, ItemKind::Unopenable, path, path, FileIdentity{});
+        addItem(drop, ItemKind::Unopenable, path, path, FileIdentity{}, error);
         return;
     }
     if (addEntry(drop, path, exact)) {
@@ -217,99 +235,119 @@ void tellNothingCut(NothingCutCause cause, const ImageSurvey& survey, const char
     }
 }
 
-void tellCut(const CutOutcome& outcome, const char* folder)
+std::string number(int64_t n)
 {
-    char written[16];
-    char failed[16];
-    (void)std::snprintf(written, sizeof written, "%d", static_cast<int>(outcome.filesWritten));
-    (void)std::snprintf(failed, sizeof failed, "%d", static_cast<int>(outcome.filesFailed));
-    if (outcome.filesWritten == 0) {
-        say(stdout, Message::NoFileWritten, 0, {{"folder", folder}});
-    } else if (outcome.filesFailed > 0) {
-        say(stdout, Message::FilesCutSomeFailed, outcome.filesWritten,
-            {{"count", written}, {"failed", failed}, {"folder", folder}});
-    } else {
-        say(stdout, Message::FilesCut, outcome.filesWritten,
-            {{"count", written}, {"folder", folder}});
-    }
+    char text[24];
+    (void)std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    return text;
 }
 
-// Each of the thirteen that this cut did not write, by name, and whether a
-// file of that name from before is in the folder all the same.
-void tellFilesNotCut(const CutOutcome& outcome, const std::string& shown, const std::string& exact)
+// The count of files in the folder, of each file that this cut did not
+// write whole by name, and of the disks A whose files replaced those of the
+// one before; true when all thirteen are there whole.
+bool tellCut(const char* image, const char* folder)
 {
     const ImageRecord& record = cutRecord();
+    const int32_t written = filesIn(record, FileState::Cut) + filesIn(record, FileState::Short);
+    const int32_t failed = filesIn(record, FileState::NotWritten);
+    const std::string writtenText = number(written);
+    if (written == 0) {
+        say(stdout, Message::NoFileWritten, 0, {{"folder", folder}});
+    } else if (failed > 0) {
+        say(stdout, Message::FilesCutSomeFailed, written,
+            {{"count", writtenText.c_str()},
+             {"failed", number(failed).c_str()},
+             {"folder", folder}});
+    } else {
+        say(stdout, Message::FilesCut, written,
+            {{"count", writtenText.c_str()}, {"folder", folder}});
+    }
     for (int32_t k = 0; k < CUT_FILE_COUNT; ++k) {
-        const FileState state = record.files[k].state;
-        if (state == FileState::Cut || state == FileState::Short) {
-            continue;
-        }
+        const FileFact& file = record.files[k];
         const char* name = CUT_FILES.files[k].name;
-        if (outcome.filesWritten > 0) {
+        if (file.state == FileState::Short) {
+            say(stdout, Message::FileCutShort, 0,
+                {{"file", name},
+                 {"got", number(file.bytesWritten).c_str()},
+                 {"length", number(file.bytesExpected).c_str()}});
+        } else if (file.state != FileState::Cut && written > 0) {
             say(stdout,
-                state == FileState::NotWritten ? Message::FileNotWritten : Message::FileNotFound, 0,
-                {{"file", name}});
-        }
-        EntryKind kind = EntryKind::Other;
-        FileIdentity identity;
-        int error = 0;
-        if (inspectEntry(joined(exact, name).c_str(), &kind, &identity, &error)) {
-            say(stdout, Message::OlderFileLeft, 0, {{"file", name}, {"folder", shown.c_str()}});
+                file.state == FileState::NotWritten ? Message::FileNotWritten
+                                                    : Message::FileNotFound,
+                0, {{"file", name}});
         }
     }
+    int32_t disksA = 0;
+    for (int32_t i = 0; i < record.disksSeen; ++i) {
+        disksA += record.disks[i].recognised && record.disks[i].letter == LETTER_A ? 1 : 0;
+    }
+    if (disksA > 1 && written > 0) {
+        say(stdout, Message::LaterDiskAReplaced, disksA,
+            {{"image", image}, {"count", number(disksA).c_str()}});
+    }
+    return filesIn(record, FileState::Cut) == CUT_FILE_COUNT;
 }
 
-// The folder an image is cut into: the first of its choices that is no
-// folder this drop has cut into already, as the system tells folders apart
-// (by identity: letter case and trailing dots are the file system's own).
-// False, with the reason told, when none can be made.
-bool chooseFolder(const Drop& drop, const Item& item, std::string& shown, std::string& exact,
-                  bool& made, FileIdentity& identity)
+// The folder an image is cut into, made new by this drop: the first of the
+// image's folder names that nothing has yet. A name that something has (a
+// file, a folder, a link, one made by this drop) is never used, and any
+// other failure is told, with no other folder tried.
+bool makeImageFolder(const Item& item, std::string& shown, std::string& exact)
 {
     static char folder[PATH_BYTES];
     static char folderExact[PATH_BYTES];
-    int error = 0;
-    for (int choice = 1;; ++choice) {
+    // Far more than any folder holds of one name: a guard, should a system
+    // say that every name is taken.
+    constexpr int MOST_CHOICES = 100000;
+    for (int choice = 1; choice <= MOST_CHOICES; ++choice) {
+        int error = 0;
         if (!outputFolderChoice(item.shown.c_str(), choice, folder, sizeof folder) ||
             !exactPath(folder, folderExact, sizeof folderExact, &error)) {
             say(stdout, Message::FolderNotMade, 0,
                 {{"folder", item.shown.c_str()}, reasonArgument(ENAMETOOLONG)});
             return false;
         }
-        if (!makeFolder(folderExact, &made, &error)) {
+        if (makeNewFolder(folderExact, &error)) {
+            shown = folder;
+            exact = folderExact;
+            return true;
+        }
+        if (error != EEXIST) {
             say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(error)});
             return false;
         }
-        EntryKind kind = EntryKind::Other;
-        if (!inspectEntry(folderExact, &kind, &identity, &error)) {
-            say(stdout, Message::FolderNotEntered, 0, {{"folder", folder}, reasonArgument(error)});
-            exact = folderExact; // made, perhaps, and to be removed
-            return false;
-        }
-        if (!isAmong(identity, drop.folders.data(), drop.folders.size())) {
-            shown = folder;
-            exact = folderExact;
-            // Named as it is kept: a folder made before as "Game" is shown so.
-            static char stored[PATH_BYTES];
-            const size_t nameStart = shown.find_last_of("/\\") + 1;
-            if (storedName(folderExact, stored, sizeof stored)) {
-                shown.resize(nameStart);
-                shown += stored;
-            }
-            return true;
-        }
+    }
+    say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(EEXIST)});
+    return false;
+}
+
+// The tool's message that the image cannot be opened, then, where a person
+// reads it, the path and the system's reason: the one the system gave when
+// the drop looked, else asked again by name.
+void tellCannotOpen(const Item& item, int error)
+{
+    console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
+    if (error == 0) {
+        tellOpenFailureReason(item.shown.c_str(), item.exact.c_str());
+    } else if (console::isTerminal(stderr)) {
+        say(stderr, Message::OpenFailedReason, 0,
+            {{"path", item.shown.c_str()}, reasonArgument(error)});
     }
 }
 
 // What came of one item: true when it went as it should; the item is marked
-// cut when all thirteen files were written.
+// cut when all thirteen files were written whole and nothing failed.
 bool dropItem(Drop& drop, Item& item)
 {
     writeLine(item.shown.c_str());
     switch (item.kind) {
     case ItemKind::Unopenable:
-        console::writeMessage(stderr, OPEN_FAILED_MESSAGE, sizeof OPEN_FAILED_MESSAGE - 1);
-        tellOpenFailureReason(item.shown.c_str(), item.exact.c_str());
+        if (item.listed) {
+            say(stdout, Message::FolderNotEntered, 0,
+                {{"folder", item.shown.c_str()}, reasonArgument(item.error)});
+        } else {
+            tellCannotOpen(item, item.error);
+        }
         return false;
     case ItemKind::Device:
         say(stdout, Message::NotAFile, 0, {{"image", item.shown.c_str()}});
@@ -325,49 +363,49 @@ bool dropItem(Drop& drop, Item& item)
         break;
     }
 
-    const ImageSurvey survey = surveyImage(*drop.surveyed, item.exact.c_str());
+    const ImageRecord surveyed = surveyRecord(*drop.surveyed, item.exact.c_str());
+    const ImageSurvey survey = summarise(surveyed);
     const NothingCutCause cause = nothingCutCause(survey);
-    CutPlace place;
-    place.openAs = item.exact.c_str();
     if (cause == NothingCutCause::CannotOpen) {
-        // The tool's own message, then the path and the system's reason.
-        return !cutImage(item.shown.c_str(), place).failed;
+        tellCannotOpen(item, 0);
+        return false;
     }
     if (cause != NothingCutCause::DiskA) {
         // Nothing is written, so no folder is made: the disks found and why.
         tellRecognised(survey);
+        if (surveyed.readError != 0) {
+            say(stdout, Message::CannotRead, 0,
+                {{"path", item.shown.c_str()}, reasonArgument(surveyed.readError)});
+        }
         tellNothingCut(cause, survey, item.shown.c_str());
-        return true;
+        return surveyed.readError == 0;
     }
 
     std::string folder;
     std::string folderExact;
-    bool made = false;
-    FileIdentity folderIdentity;
-    const bool chosen = chooseFolder(drop, item, folder, folderExact, made, folderIdentity);
-    CutOutcome outcome;
-    if (chosen) {
-        // The run reports the disks as it goes, as on the command line.
-        place.folder = folderExact.c_str();
-        place.kept = drop.images.data();
-        place.keptCount = drop.images.size();
-        outcome = cutImage(item.shown.c_str(), place);
-        (void)std::fflush(stdout);
-        if (outcome.filesWritten == 0 && outcome.filesFailed == 0) {
-            tellNothingCut(NothingCutCause::DiskA, survey, item.shown.c_str());
-        } else {
-            tellCut(outcome, folder.c_str());
-        }
+    if (!makeImageFolder(item, folder, folderExact)) {
+        return false;
     }
-    // A folder made for this image that got nothing goes again.
-    if (outcome.filesWritten == 0 && made) {
+    // The run reports the disks as it goes, as on the command line.
+    const CutOutcome outcome =
+        cutImage(item.shown.c_str(), CutPlace::newFolder(item.exact.c_str(), folderExact.c_str()));
+    (void)std::fflush(stdout);
+    const ImageRecord& record = cutRecord();
+    const int32_t written = filesIn(record, FileState::Cut) + filesIn(record, FileState::Short);
+    bool whole = false;
+    if (!outcome.opened) {
+        // Opened a moment ago, not now: the reason is told, nothing cut.
+    } else if (written == 0 && outcome.filesFailed == 0) {
+        tellNothingCut(NothingCutCause::DiskA, survey, item.shown.c_str());
+    } else {
+        whole = tellCut(item.shown.c_str(), folder.c_str());
+    }
+    // The folder made for this image, if it got nothing, goes again.
+    if (written == 0) {
         (void)removeEmptyFolder(folderExact.c_str());
-    } else if (chosen) {
-        tellFilesNotCut(outcome, folder, folderExact);
-        drop.folders.push_back(folderIdentity);
     }
-    item.cut = outcome.filesWritten == CUT_FILE_COUNT && !outcome.failed;
-    return chosen && !outcome.failed;
+    item.cut = whole && !outcome.failed;
+    return !outcome.failed;
 }
 
 // After many images: how many, how many were cut, and which were not.

@@ -54,7 +54,7 @@ int toolMain(int argc, char* argv[])
         report(stderr, Message::Usage, {{"program", program}}, "Usage: %s [d88file]\n", program);
         return 1;
     }
-    const CutOutcome outcome = cutImage(argv[1]);
+    const CutOutcome outcome = cutImage(argv[1], CutPlace::currentFolder());
     if (!outcome.opened) {
         return 1;
     }

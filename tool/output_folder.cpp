@@ -1,5 +1,9 @@
 #include "output_folder.h"
 
+#include "folder.h"
+#include "path_limits.h"
+#include "reserved_names.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -56,46 +60,36 @@ bool isTrimmed(char c)
     return c == '.' || c == ' ';
 }
 
-// Whether name (one name, no folder) is one that Windows takes for a device
-// whatever its extension: CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9.
-bool isDeviceName(const char* name, size_t length)
+bool sameLetters(const char* a, const char* b, size_t length)
 {
-    // The stem, before the first dot and without the spaces before it, is
-    // what the system matches.
-    size_t stem = 0;
-    while (stem < length && name[stem] != '.') {
-        ++stem;
+    for (size_t i = 0; i < length; ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
     }
-    while (stem > 0 && name[stem - 1] == ' ') {
-        --stem;
-    }
-    char s[4] = {};
-    if (stem != 3 && stem != 4) {
-        return false;
-    }
-    for (size_t i = 0; i < 3; ++i) {
-        s[i] = upper(name[i]);
-    }
-    const bool three = std::memcmp(s, "CON", 3) == 0 || std::memcmp(s, "PRN", 3) == 0 ||
-                       std::memcmp(s, "AUX", 3) == 0 || std::memcmp(s, "NUL", 3) == 0;
-    const bool numbered = std::memcmp(s, "COM", 3) == 0 || std::memcmp(s, "LPT", 3) == 0;
-    return stem == 3 ? three : numbered && name[3] >= '0' && name[3] <= '9';
+    return true;
 }
 
-} // namespace
+size_t nameStartOf(const char* path, size_t length)
+{
+    size_t nameStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (isSeparator(path[i])) {
+            nameStart = i + 1;
+        }
+    }
+    return nameStart;
+}
 
-bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity)
+// The folder for the image at path, named as Windows keeps a name, with no
+// regard to the length of its name.
+bool composeFolder(const char* path, int choice, char* out, size_t capacity)
 {
     if (choice < 1 || !outputFolderFor(path, out, capacity)) {
         return false;
     }
     size_t length = std::strlen(out);
-    size_t nameStart = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (isSeparator(out[i])) {
-            nameStart = i + 1;
-        }
-    }
+    const size_t nameStart = nameStartOf(out, length);
     while (length > nameStart && isTrimmed(out[length - 1])) {
         --length;
     }
@@ -136,4 +130,72 @@ bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity
         std::memcpy(out + length, number, static_cast<size_t>(n) + 1);
     }
     return true;
+}
+
+// Whether the last name of the path is one the file system takes.
+bool nameFits(const char* path)
+{
+    const size_t length = std::strlen(path);
+    const size_t nameStart = nameStartOf(path, length);
+    return nameUnits(path + nameStart, length - nameStart) <= NAME_UNITS_MAX;
+}
+
+} // namespace
+
+bool isDeviceName(const char* name, size_t length)
+{
+    // The stem, before the first dot and without the spaces before it, is
+    // what the system matches.
+    size_t stem = 0;
+    while (stem < length && name[stem] != '.') {
+        ++stem;
+    }
+    while (stem > 0 && name[stem - 1] == ' ') {
+        --stem;
+    }
+    for (size_t k = 0; k < RESERVED_NAME_COUNT; ++k) {
+        if (std::strlen(RESERVED_NAMES[k]) == stem && sameLetters(name, RESERVED_NAMES[k], stem)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity)
+{
+    if (!composeFolder(path, choice, out, capacity)) {
+        return false;
+    }
+    if (nameFits(out)) {
+        return true;
+    }
+    // Too long a name: the image's name without its extension is cut short,
+    // a character at a time, until the folder's name with its suffixes fits.
+    static char shorter[PATH_BYTES];
+    const size_t length = std::strlen(path);
+    const size_t nameStart = nameStartOf(path, length);
+    size_t stemEnd = length;
+    for (size_t i = length; i > nameStart + 1; --i) {
+        if (path[i - 1] == '.') {
+            stemEnd = i < length ? i - 1 : length;
+            break;
+        }
+    }
+    if (length + 1 > sizeof shorter) {
+        return false;
+    }
+    size_t stem = stemEnd;
+    while (stem > nameStart) {
+        // One whole UTF-8 character off the end.
+        --stem;
+        while (stem > nameStart && (static_cast<unsigned char>(path[stem]) & 0xC0) == 0x80) {
+            --stem;
+        }
+        std::memcpy(shorter, path, stem);
+        std::memcpy(shorter + stem, path + stemEnd, length - stemEnd + 1);
+        if (stem > nameStart && composeFolder(shorter, choice, out, capacity) && nameFits(out)) {
+            return true;
+        }
+    }
+    return false;
 }

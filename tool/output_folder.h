@@ -12,12 +12,18 @@
 constexpr char FOLDER_SUFFIX[] = "_files";
 bool outputFolderFor(const char* path, char* out, size_t capacity);
 
+// Whether name (one name, no folder) is one that Windows takes for a device
+// whatever its extension: its stem, before the first dot and without the
+// spaces before that, is one of RESERVED_NAMES in any letter case.
+bool isDeviceName(const char* name, size_t length);
+
 // The choice-th folder (1, 2, ...) for the image at path, named as Windows
 // keeps a name: outputFolderFor's, without the trailing dots and spaces the
 // system would drop ("game..d88" into "game"), a device's name (CON, NUL,
 // COM1, with any extension) given FOLDER_SUFFIX after its stem, so that no
 // folder is a device; and from the second on " (2)", " (3)" after it, for
-// an image whose folder another image of the drop has taken.
+// an image whose folder something else has taken. A name longer than the
+// file system takes has the image's name cut short before its suffixes.
 bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity);
 
 #endif

@@ -10,6 +10,7 @@
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
 //       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --worker worker.js
 //       --app app.mjs --messages messages --version 1.0.0 --out site/index.html
+//       [--reserved-names ../tool/reserved_names.txt]
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -18,7 +19,8 @@ import { parseArgs } from 'node:util';
 const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'worker', 'app',
     'messages', 'version', 'out'];
 const { values: args } = parseArgs({
-    options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
+    options: Object.fromEntries([...names, 'reserved-names']
+        .map((name) => [name, { type: 'string' }])),
 });
 for (const name of names) {
     if (!args[name]) {
@@ -26,6 +28,17 @@ for (const name of names) {
     }
 }
 const read = (path) => readFileSync(path, 'utf8');
+
+// Windows' reserved device names, the tool's one list (tool/reserved_names.txt,
+// UTF-8, one a line), for a page that takes them from there: @RESERVED_NAMES@
+// in the template becomes their JSON array.
+function reservedNames(path) {
+    const list = read(path).split(/\r?\n/u).filter((line) => line !== '');
+    if (list.length === 0 || list.some((name) => !/^[^\s./\\]+$/u.test(name))) {
+        throw new Error(`build-page: ${path} holds no list of plain names, one a line`);
+    }
+    return list;
+}
 
 // Text inside <script> or <style> ends at the first "</script" or "</style",
 // and "<!--" or "<script" change how the HTML parser reads it, so such text
@@ -153,6 +166,9 @@ const policy = [
 const copyright = license.match(/^Copyright .*$/m)?.[0];
 if (!copyright || /[<&]/.test(copyright)) {
     throw new Error('build-page: the licence holds no plain copyright line');
+}
+if (args['reserved-names']) {
+    blocks.RESERVED_NAMES = JSON.stringify(reservedNames(args['reserved-names']));
 }
 let page = read(args.template).replace('@POLICY@', policy).replace('@VERSION@', args.version)
     .replace('@ZIP_COPYRIGHT@', copyright);

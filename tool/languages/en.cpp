@@ -89,14 +89,15 @@ MessageText english(Message message)
         return phrase("{image} is a device, not a file: nothing was cut\n");
     case Message::SameImageAgain:
         return phrase("{image} is the same file as an image before it: it is cut once\n");
-    case Message::IsAnotherImage:
-        return phrase("cannot write {file}: it is another of the images given\n");
     case Message::FileNotFound:
         return phrase("{file} was not cut: it could not be read from disk A\n");
     case Message::FileNotWritten:
         return phrase("{file} was not cut: it could not be written (see above)\n");
-    case Message::OlderFileLeft:
-        return phrase("{folder} still holds an older {file}, not from this image\n");
+    case Message::FileCutShort:
+        return phrase("{file} was cut short: only {got} of its {length} bytes could be read\n");
+    case Message::LaterDiskAReplaced:
+        return phrase("{image} holds {count} disks A: the files of each replaced those of the one"
+                      " before\n");
     case Message::SummaryAllCut:
         return plural("{count} image, cut\n", "{count} images, all cut\n");
     case Message::SummarySomeNotCut:

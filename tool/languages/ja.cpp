@@ -87,16 +87,17 @@ MessageText japanese(Message message)
         return phrase("{image} はファイルではなくデバイスです。何も取り出していません。\n");
     case Message::SameImageAgain:
         return phrase("{image} は前のイメージと同じファイルです。取り出すのは一度だけです。\n");
-    case Message::IsAnotherImage:
-        return phrase("{file} を書き込めません: 一緒に渡されたイメージのひとつです\n");
     case Message::FileNotFound:
         return phrase("{file} は取り出していません: ディスク A から読み出せませんでした。\n");
     case Message::FileNotWritten:
         return phrase(
             "{file} は取り出していません: 書き込めませんでした (理由は上のとおりです)。\n");
-    case Message::OlderFileLeft:
-        return phrase("{folder} の {file} は以前からある古いファイルで、"
-                      "このイメージのものではありません。\n");
+    case Message::FileCutShort:
+        return phrase("{file} は一部だけ取り出しました: {length} バイトのうち {got} バイトしか"
+                      "読み出せませんでした。\n");
+    case Message::LaterDiskAReplaced:
+        return phrase("{image} にはディスク A が {count} 枚あります。後のディスクのファイルで"
+                      "前のディスクのファイルを置き換えました。\n");
     case Message::SummaryAllCut:
         return phrase("{count} 個のイメージをすべて取り出しました。\n");
     case Message::SummarySomeNotCut:
