@@ -115,6 +115,12 @@ if [ "$dlls" = "KERNEL32.dll msvcrt.dll" ]; then
 else
     fail exe-static "d88cut.exe imports $dlls"
 fi
+# The tool throws nothing: past 200 KiB, the C++ runtime's exception support is back in.
+if [ "$(stat -c %s "$exe")" -le 204800 ]; then
+    pass exe-size "d88cut.exe is within 200 KiB"
+else
+    fail exe-size "d88cut.exe is $(stat -c %s "$exe") bytes, over 200 KiB"
+fi
 sections=$("$mingw-objdump" -h "$exe")
 symbols=$("$mingw-objdump" -t "$exe")
 if ! grep -q '\.debug' <<<"$sections" && grep -qx 'no symbols' <<<"$symbols"; then

@@ -38,6 +38,8 @@ void writeImages()
     d88test::writeFile(imageFiles.ownStartChain, ownStartChain());
     imageFiles.sparseChain = imageDir->file("sparse.d88");
     d88test::writeFile(imageFiles.sparseChain, sparseChain());
+    imageFiles.longWalks64 = imageDir->file("long-walks-64.d88");
+    d88test::writeFile(imageFiles.longWalks64, longWalks64());
 }
 
 } // namespace

@@ -23,6 +23,7 @@ struct Images {
     std::string denseChain;    // mkimage64 --dense
     std::string ownStartChain; // mkimage64 --own-starts
     std::string sparseChain;   // mkimage64 --sparse
+    std::string longWalks64;   // mkimage64 --long-walks-64
 };
 
 // Written by main before any benchmark runs.

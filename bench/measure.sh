@@ -9,8 +9,9 @@
 #   bench/measure.sh [BUILD_DIR [OTHER_PROGRAM]]   default build-bench, as the bench preset makes it
 #
 # RUNS (default 15) sets the paired runs per image; CRAFTED=0 leaves out the
-# crafted images (mkimage64 --hostile, --dense, --own-starts, --sparse), whose
-# every walk is as long as one can be; they get 3 runs each.
+# crafted images (mkimage64 --hostile, --dense, --own-starts, --sparse,
+# --long-walks-64), whose every walk is as long as one can be, or crosses
+# records far apart; they get 3 runs each.
 set -euo pipefail
 
 build=$(realpath "${1:-build-bench}")
@@ -26,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/mkimage64" --ba "$work/disk-b-then-a.d88"
 "$build/bench/mkimage64" "$work/disks-a-64.d88"
 images=(sample.d88 disk-b-then-a.d88 disks-a-64.d88)
-crafted=(hostile dense own-starts sparse)
+crafted=(hostile dense own-starts sparse long-walks-64)
 if [[ ${CRAFTED:-1} != 0 ]]; then
     for kind in "${crafted[@]}"; do
         "$build/bench/mkimage64" "--$kind" "$work/$kind.d88"

@@ -5,8 +5,10 @@
 //
 //   runcost N DIR CMD [ARG...] [-- CMD2 [ARG...]]
 //
-// Prints "cpu_ms_median maxrss_kB" for each command on a line of its own; a
-// run that fails ends it with status 1. Linux counts the pages a child had
+// Prints "cpu_ms_median maxrss_kB" for each command on a line of its own,
+// and for two commands a third line: the median of the ratios of the first's
+// CPU time to the second's, run by run. A run that fails ends it with
+// status 1. Linux counts the pages a child had
 // before its exec into its peak, so the peak is never below this program's
 // own, about 1.1 MB: the same floor as GNU time's.
 #include "process_run.h"
@@ -70,6 +72,16 @@ int main(int argc, char* argv[])
     }
     for (const Command& command : commands) {
         std::printf("%.3f %ld\n", median(command.cpuMs), command.maxRssKb);
+    }
+    if (commands.size() == 2) {
+        // Each pair ran back to back, under the same load: its ratio is
+        // steadier than the ratio of the two medians.
+        std::vector<double> ratios;
+        for (int run = 0; run < runs; ++run) {
+            const double second = commands[1].cpuMs[static_cast<size_t>(run)];
+            ratios.push_back(second > 0 ? commands[0].cpuMs[static_cast<size_t>(run)] / second : 0);
+        }
+        std::printf("%.3f\n", median(ratios));
     }
     return 0;
 }

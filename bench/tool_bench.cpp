@@ -86,6 +86,11 @@ BENCHMARK_CAPTURE(BM_ToolRun, sparse_chain, &d88bench::Images::sparseChain)
     ->UseRealTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+// Every walk of 64 disks crosses 750 records or more 64 KiB apart (98 MB).
+BENCHMARK_CAPTURE(BM_ToolRun, long_walks_64, &d88bench::Images::longWalks64)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The tool started without an argument: it prints its usage line and ends,
 // so this is the cost of starting the process at all, for comparison.

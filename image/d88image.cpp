@@ -17,7 +17,8 @@ constexpr int32_t DATA_SIZE_OFFSET = 14;
 constexpr int32_t MAX_SIZE_CODE = 23;
 
 // Records with more data than this lie so far apart that a fill for a header
-// would carry mostly data the walk steps over: the next header is read alone.
+// would carry mostly data the walk steps over: the next header is read alone,
+// from the file's map where there is one.
 constexpr int32_t FAR_APART_DATA_SIZE = static_cast<int32_t>(ImageStream::BUFFER_SIZE / 2);
 
 // Walks no longer than this are searched one record after another.
@@ -166,9 +167,9 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
     if (found < 0) {
         return 0;
     }
-    const int32_t dataSize = walk.dataSize[found];
+    const int32_t dataSize = walkRecords[found].dataSize;
     const int32_t take = dataSize < maxLength ? dataSize : maxLength;
-    if (take <= 0 || !stream.seek(walk.dataPos[found])) {
+    if (take <= 0 || !stream.seek(walkRecords[found].dataPos)) {
         return 0;
     }
     // Short at the end of the file: report what actually arrived.
@@ -192,14 +193,14 @@ int32_t D88Image::findKept(uint32_t key)
 {
     if (walk.records <= SHORT_WALK) {
         for (int32_t k = 0; k < walk.records; ++k) {
-            if (walk.ids[k] == key) {
+            if (walkRecords[k].id == key) {
                 return k;
             }
         }
         return -1;
     }
     if (!walkIndex.cleared) {
-        std::fill(std::begin(walkIndex.slotGeneration), std::end(walkIndex.slotGeneration), 0u);
+        std::fill(std::begin(slotGeneration), std::end(slotGeneration), 0u);
         walkIndex.cleared = true;
     }
     constexpr uint32_t MASK = WalkIndex::SLOTS - 1;
@@ -207,21 +208,21 @@ int32_t D88Image::findKept(uint32_t key)
     // Records walked since the last lookup join the index; an ID already in
     // it keeps its first record.
     for (; walkIndex.indexed < walk.records; ++walkIndex.indexed) {
-        const uint32_t id = walk.ids[walkIndex.indexed];
+        const uint32_t id = walkRecords[walkIndex.indexed].id;
         uint32_t slot = slotOf(id);
-        while (walkIndex.slotGeneration[slot] == walkIndex.generation &&
-               walk.ids[walkIndex.slotRecord[slot]] != id) {
+        while (slotGeneration[slot] == walkIndex.generation &&
+               walkRecords[slotRecord[slot]].id != id) {
             slot = (slot + 1) & MASK;
         }
-        if (walkIndex.slotGeneration[slot] != walkIndex.generation) {
-            walkIndex.slotGeneration[slot] = walkIndex.generation;
-            walkIndex.slotRecord[slot] = walkIndex.indexed;
+        if (slotGeneration[slot] != walkIndex.generation) {
+            slotGeneration[slot] = walkIndex.generation;
+            slotRecord[slot] = walkIndex.indexed;
         }
     }
-    for (uint32_t slot = slotOf(key); walkIndex.slotGeneration[slot] == walkIndex.generation;
+    for (uint32_t slot = slotOf(key); slotGeneration[slot] == walkIndex.generation;
          slot = (slot + 1) & MASK) {
-        if (walk.ids[walkIndex.slotRecord[slot]] == key) {
-            return walkIndex.slotRecord[slot];
+        if (walkRecords[slotRecord[slot]].id == key) {
+            return slotRecord[slot];
         }
     }
     return -1;
@@ -233,16 +234,15 @@ int32_t D88Image::walkOn(uint32_t key)
     bool farApart = false;
     if (walk.records > 0) {
         const int32_t last = walk.records - 1;
-        pos = walk.dataPos[last] + walk.dataSize[last];
-        farApart = walk.dataSize[last] > FAR_APART_DATA_SIZE;
+        pos = walkRecords[last].dataPos + walkRecords[last].dataSize;
+        farApart = walkRecords[last].dataSize > FAR_APART_DATA_SIZE;
     }
     uint8_t header[SECTOR_HEADER_SIZE];
     while (walk.records < MAX_WALK_RECORDS) {
         const uint64_t failuresBefore = stream.failures();
-        const size_t got = stream.seek(pos)
-                               ? (farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
-                                           : stream.read(header, SECTOR_HEADER_SIZE))
-                               : 0;
+        const size_t got = stream.seek(pos) ? (farApart ? stream.readFar(header, SECTOR_HEADER_SIZE)
+                                                        : stream.read(header, SECTOR_HEADER_SIZE))
+                                            : 0;
         if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             // A read that failed may succeed when asked again: keep no end.
             if (stream.failures() != failuresBefore) {
@@ -259,11 +259,11 @@ int32_t D88Image::walkOn(uint32_t key)
         }
         const int32_t record = walk.records++;
         const uint16_t dataSize = getLE16(header + DATA_SIZE_OFFSET);
-        walk.ids[record] = packId(header);
-        walk.dataPos[record] = pos + SECTOR_HEADER_SIZE;
-        walk.dataSize[record] = dataSize;
+        walkRecords[record].id = packId(header);
+        walkRecords[record].dataPos = pos + SECTOR_HEADER_SIZE;
+        walkRecords[record].dataSize = dataSize;
         const bool last = record == sectorCount - 1;
-        if (walk.ids[record] == key) {
+        if (walkRecords[record].id == key) {
             walk.ended = last;
             return record;
         }
@@ -325,7 +325,7 @@ int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)
     // header is listed and the walk goes on into what follows it.
     for (int32_t record = 0;
          record < MAX_WALK_RECORDS && static_cast<int64_t>(stored) + 4 <= capacity; ++record) {
-        const size_t got = farApart ? stream.readAlone(header, SECTOR_HEADER_SIZE)
+        const size_t got = farApart ? stream.readFar(header, SECTOR_HEADER_SIZE)
                                     : stream.read(header, SECTOR_HEADER_SIZE);
         if (got != static_cast<size_t>(SECTOR_HEADER_SIZE)) {
             break;

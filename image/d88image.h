@@ -44,9 +44,12 @@ constexpr int32_t toSigned32(uint32_t v)
 // that: a walk that goes on longer has left every track behind, and ends.
 constexpr int32_t MAX_WALK_RECORDS = 65536;
 
+// The walk tables are left uninitialised, see walkRecords.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
 class D88Image {
 public:
-    // cppcheck-suppress uninitMemberVar ; the walk tables, see TrackWalk
+    // cppcheck-suppress uninitMemberVar ; the walk tables, see walkRecords
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     D88Image() = default;
     ~D88Image() = default;
     D88Image(const D88Image&) = delete;
@@ -98,9 +101,6 @@ public:
     int readError() const { return stream.error(); }
 
 private:
-    // The tables of the walk are left uninitialised: an entry is read only
-    // after the walk wrote it, and the stamps are cleared before first use.
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init)
     // What one walk of a track's records found, in walk order: the path of a
     // walk does not depend on the sector sought, so one walk serves every
     // lookup on the track. Kept until the buffer is dropped.
@@ -108,9 +108,13 @@ private:
         int64_t start = -1; // where the walked track starts; -1: no walk kept
         int32_t records = 0;
         bool ended = false; // false: a match stopped it, and it can go on
-        uint32_t ids[MAX_WALK_RECORDS];
-        int64_t dataPos[MAX_WALK_RECORDS];
-        uint16_t dataSize[MAX_WALK_RECORDS];
+    };
+    // One record of the walk, its fields side by side, so that the records
+    // of a real track lie in one page.
+    struct WalkRecord {
+        int64_t dataPos; // where its data lies
+        uint32_t id;     // C, H, R and N, as packId makes it
+        uint16_t dataSize;
     };
 
     // A hash of the IDs of a long walk to their first record, so that a
@@ -124,10 +128,7 @@ private:
         bool cleared = false;
         uint32_t generation = 0;
         int32_t indexed = 0; // records of the walk entered so far
-        uint32_t slotGeneration[SLOTS];
-        int32_t slotRecord[SLOTS];
     };
-    // NOLINTEND(cppcoreguidelines-pro-type-member-init)
 
     // No disk selected: its fields say so. The track table is left as it is.
     void dropSelection();
@@ -154,6 +155,15 @@ private:
     char name[17] = {};
     TrackWalk walk;
     WalkIndex walkIndex;
+    // The tables of the walk last, after every field the reader sets at its
+    // start, so that a run on real tracks touches the fewest pages: they are
+    // left uninitialised, as an entry is read only after the walk wrote it
+    // and the stamps are cleared before first use.
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init)
+    WalkRecord walkRecords[MAX_WALK_RECORDS];
+    uint32_t slotGeneration[WalkIndex::SLOTS];
+    int32_t slotRecord[WalkIndex::SLOTS];
+    // NOLINTEND(cppcoreguidelines-pro-type-member-init)
 };
 
 #endif

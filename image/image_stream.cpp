@@ -9,6 +9,8 @@ bool ImageStream::open(const char* path)
 
 void ImageStream::close()
 {
+    unmapImageFile(&view);
+    viewTried = false;
     closeImageFile(file);
     file = NO_FILE;
     fileIdentity = FileIdentity{};
@@ -39,6 +41,19 @@ size_t ImageStream::fill(uint8_t* dest, size_t count)
     std::memcpy(dest, buffer, got);
     position += static_cast<int64_t>(got);
     return got;
+}
+
+bool ImageStream::copyMapped(uint8_t* dest, size_t count)
+{
+    if (position > view.size || static_cast<uint64_t>(view.size - position) < count) {
+        return false;
+    }
+    if (!copyFromView(view, position, dest, count)) {
+        unmapImageFile(&view);
+        return false;
+    }
+    position += static_cast<int64_t>(count);
+    return true;
 }
 
 size_t ImageStream::readAt(int64_t at, uint8_t* dest, size_t count, int* error)

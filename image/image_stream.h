@@ -1,5 +1,6 @@
 // The reader's view of its image file: absolute and forward seeks, and reads
-// of a byte count, served from one fixed buffer inside the object.
+// of a byte count, served from one fixed buffer inside the object, or, once a
+// walk has read headers far apart, from a map of the file.
 //
 // A seek only moves a position. A read copies from the buffer and refills it
 // (one positioned read of the file) only when the bytes asked for are not all
@@ -45,8 +46,15 @@ public:
     // Reads of the stream that an error left short since open.
     uint64_t failures() const { return failureCount; }
 
-    // Forgets what the buffer holds, so the next read goes to the file.
-    void drop() { bufferLength = 0; }
+    // Forgets what the buffer holds, so the next read goes to the file, and
+    // fits the map to the file's size now.
+    void drop()
+    {
+        bufferLength = 0;
+        if (view.bytes != nullptr) {
+            fitImageFileView(file, &view);
+        }
+    }
 
     // False for a position before the start of the file.
     bool seek(int64_t pos)
@@ -61,12 +69,16 @@ public:
 
     // Reads up to count bytes (less than BUFFER_SIZE) at the position and
     // moves past them; returns how many came, fewer only at the end of the
-    // file or on an error.
+    // file or on an error. Once the file is mapped (readFar), a miss copies
+    // from the map where it holds the bytes.
     size_t read(uint8_t* dest, size_t count)
     {
         if (holds(count)) {
             std::memcpy(dest, buffer + (position - bufferStart), count);
             position += static_cast<int64_t>(count);
+            return count;
+        }
+        if (view.bytes != nullptr && copyMapped(dest, count)) {
             return count;
         }
         return fill(dest, count);
@@ -80,6 +92,9 @@ public:
         if (holds(count)) {
             return read(dest, count);
         }
+        if (view.bytes != nullptr && copyMapped(dest, count)) {
+            return count;
+        }
         int code = 0;
         const size_t got = readAt(position, dest, count, &code);
         if (code != 0) {
@@ -87,6 +102,20 @@ public:
         }
         position += static_cast<int64_t>(got);
         return got;
+    }
+
+    // The same for a header of a walk whose records lie far apart, where a
+    // read a header would cost a call each: the file is mapped at the first
+    // such read (where the system maps it), and from then on every miss is
+    // served from the map. A page that the file no longer gives is read from
+    // the file instead, and the map is given up.
+    size_t readFar(uint8_t* dest, size_t count)
+    {
+        if (!viewTried && file != NO_FILE) {
+            view = mapImageFile(file);
+            viewTried = true;
+        }
+        return readAlone(dest, count);
     }
 
     // Positioned reads of the file so far, each one system call.
@@ -99,6 +128,9 @@ private:
         return offset >= 0 && static_cast<uint64_t>(offset) + count <= bufferLength;
     }
     size_t fill(uint8_t* dest, size_t count);
+    // Copies count bytes at the position from the map and moves past them;
+    // false, with nothing moved, where the map does not hold them all.
+    bool copyMapped(uint8_t* dest, size_t count);
     // Reads count bytes at at, asking again after a short count; fewer only
     // at the end of the file or where an error stopped it, whose code is
     // then stored in *error.
@@ -113,6 +145,8 @@ private:
     size_t bufferLength = 0;
     uint64_t fileReadCount = 0;
     uint64_t failureCount = 0;
+    FileView view;
+    bool viewTried = false;
     uint8_t buffer[BUFFER_SIZE];
 };
 // NOLINTEND(cppcoreguidelines-pro-type-member-init)

@@ -57,4 +57,26 @@ int64_t readImageFileAt(NativeFile file, int64_t offset, uint8_t* dest, size_t c
 // *error, when the system cannot tell it.
 FileIdentity identifyFile(NativeFile file, int* error);
 
+// The file mapped into memory for reading, where the system maps it: a walk
+// whose records lie far apart then costs a memory read a header, not a call.
+// bytes is null where nothing is mapped (not a regular file, empty, no room
+// for it, or a system that has no such map); length is what was mapped,
+// size what may still be copied of it.
+struct FileView {
+    const uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    int64_t size = 0;
+};
+FileView mapImageFile(NativeFile file);
+// Unmaps the view, and leaves it empty.
+void unmapImageFile(FileView* view);
+// Narrows the view to the file's size now, so that no copy reads past an end
+// that moved in since the map; empties it where the size cannot be learnt.
+void fitImageFileView(NativeFile file, FileView* view);
+// Copies count bytes at offset, which lie within view.size. False when the
+// system could not give them (the file was cut short meanwhile, or a page of
+// it cannot be read): what dest holds then means nothing, and the view holds
+// zeros there from now on.
+bool copyFromView(const FileView& view, int64_t offset, uint8_t* dest, size_t count);
+
 #endif

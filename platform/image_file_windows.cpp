@@ -91,3 +91,26 @@ FileIdentity identifyFile(NativeFile file, int* error)
     *error = errnoFromWindowsError(GetLastError());
     return id;
 }
+
+// Nothing is mapped: a page of a view that cannot be read raises an exception
+// that no handler can resume the copy from, where a read fails and is told.
+// The reader reads instead.
+FileView mapImageFile(NativeFile /*file*/)
+{
+    return FileView{};
+}
+
+void unmapImageFile(FileView* view)
+{
+    *view = FileView{};
+}
+
+void fitImageFileView(NativeFile /*file*/, FileView* view)
+{
+    *view = FileView{};
+}
+
+bool copyFromView(const FileView& /*view*/, int64_t /*offset*/, uint8_t* /*dest*/, size_t /*count*/)
+{
+    return false;
+}

@@ -178,3 +178,24 @@ FileIdentity identifyFile(NativeFile file, int* error)
     }
     return identityOf(info);
 }
+
+// Nothing is mapped: every byte comes through the reads the faults act on.
+FileView mapImageFile(NativeFile /*file*/)
+{
+    return FileView{};
+}
+
+void unmapImageFile(FileView* view)
+{
+    *view = FileView{};
+}
+
+void fitImageFileView(NativeFile /*file*/, FileView* view)
+{
+    *view = FileView{};
+}
+
+bool copyFromView(const FileView& /*view*/, int64_t /*offset*/, uint8_t* /*dest*/, size_t /*count*/)
+{
+    return false;
+}

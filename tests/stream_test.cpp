@@ -18,6 +18,13 @@ namespace {
 
 constexpr int64_t B = static_cast<int64_t>(ImageStream::BUFFER_SIZE);
 
+// Windows maps no file: there a far read goes to the file as any other does.
+#ifdef _WIN32
+constexpr bool FILES_ARE_MAPPED = false;
+#else
+constexpr bool FILES_ARE_MAPPED = true;
+#endif
+
 // Bytes that differ from their neighbours, so a read from the wrong place shows.
 Bytes pattern(size_t size)
 {
@@ -29,7 +36,7 @@ Bytes pattern(size_t size)
 }
 
 struct Op {
-    enum Kind { Seek, Skip, Read, ReadAlone } kind;
+    enum Kind { Seek, Skip, Read, ReadAlone, ReadFar } kind;
     int64_t value;
 };
 
@@ -44,7 +51,7 @@ struct StreamCase {
 // A failing case names itself and its reads, not a dump of its bytes.
 void PrintTo(const StreamCase& c, std::ostream* os)
 {
-    static const char* const kinds[] = {"seek", "skip", "read", "read alone"};
+    static const char* const kinds[] = {"seek", "skip", "read", "read alone", "read far"};
     *os << c.name << " (file of " << c.fileSize << " bytes:";
     for (const Op& op : c.ops) {
         *os << " " << kinds[op.kind] << " " << op.value << ";";
@@ -111,6 +118,22 @@ const std::vector<StreamCase> STREAM_CASES = {
     // The largest read the reader makes: a sector's whole data.
     {"LargestReadFromOneFill", 2 * B, {{Op::Seek, 7}, {Op::Read, 0xFFFF}}, 1},
     {"EmptyFile", 0, {{Op::Seek, 0}, {Op::Read, 16}}, 1},
+    // A far read maps the file; from then on no miss that the map holds
+    // goes to the file, of whatever kind, and one past its end reads on.
+    {"FarReadsComeFromTheMap",
+     4 * B,
+     {{Op::Seek, 10},
+      {Op::ReadFar, 16},
+      {Op::Seek, 3 * B + 1},
+      {Op::ReadFar, 16},
+      {Op::Seek, B + 3},
+      {Op::Read, 0xFFFF},
+      {Op::Seek, 2 * B},
+      {Op::ReadAlone, 16},
+      {Op::Seek, 4 * B - 8},
+      {Op::ReadFar, 16}},
+     FILES_ARE_MAPPED ? 2u : 6u},
+    {"FarReadOfAnEmptyFile", 0, {{Op::Seek, 0}, {Op::ReadFar, 16}}, 1},
 };
 
 class Stream : public ::testing::TestWithParam<StreamCase> {};
@@ -140,8 +163,9 @@ TEST_P(Stream, ReadsWhatTheFileHoldsAtThePosition)
             const Bytes wanted(file.begin() + from,
                                file.begin() + static_cast<std::ptrdiff_t>(end));
             Bytes got(static_cast<size_t>(op.value), 0xA5);
-            got.resize(op.kind == Op::Read ? stream.read(got.data(), got.size())
-                                           : stream.readAlone(got.data(), got.size()));
+            got.resize(op.kind == Op::Read        ? stream.read(got.data(), got.size())
+                       : op.kind == Op::ReadAlone ? stream.readAlone(got.data(), got.size())
+                                                  : stream.readFar(got.data(), got.size()));
             EXPECT_TRUE(sameBytes(wanted, got));
             position += static_cast<int64_t>(got.size());
         }
@@ -177,6 +201,58 @@ TEST(StreamChanges, DropReadsAShrunkFileAfresh)
     ASSERT_TRUE(stream.seek(90));
     EXPECT_EQ(stream.read(got, 16), 10u);
     EXPECT_TRUE(sameBytes(Bytes(file.begin() + 90, file.begin() + 100), Bytes(got, got + 10)));
+}
+
+// A file cut short after it was mapped: the pages past its new end are
+// gone from the map, and a far read there gives what a read of the file
+// gives, not a crash; the map is given up, and the file read from then on.
+TEST(StreamChanges, FarReadOfAPageCutAfterTheMapReadsTheFile)
+{
+    TempDir dir;
+    const Bytes file = pattern(4 * ImageStream::BUFFER_SIZE);
+    writeFile(dir.file("f"), file);
+    ImageStream stream;
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(0));
+    ASSERT_EQ(stream.readFar(got, 16), 16u);
+    const uint64_t reads = stream.fileReads();
+
+    std::filesystem::resize_file(dir.file("f"), 100);
+    ASSERT_TRUE(stream.seek(2 * B));
+    EXPECT_EQ(stream.readFar(got, 16), 0u);
+    EXPECT_EQ(stream.fileReads(), reads + 1);
+    ASSERT_TRUE(stream.seek(90));
+    EXPECT_EQ(stream.readFar(got, 16), 10u);
+    EXPECT_TRUE(sameBytes(Bytes(file.begin() + 90, file.begin() + 100), Bytes(got, got + 10)));
+    EXPECT_EQ(stream.error(), 0);
+}
+
+// Dropped, the map is fitted to the file as it is now: the bytes past a new
+// end within the map's last page are no longer served, as a read gives none.
+TEST(StreamChanges, DropFitsTheMapToAShrunkFile)
+{
+    TempDir dir;
+    const Bytes file = pattern(4 * ImageStream::BUFFER_SIZE);
+    writeFile(dir.file("f"), file);
+    ImageStream stream;
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(3 * B));
+    ASSERT_EQ(stream.readFar(got, 16), 16u);
+
+    std::filesystem::resize_file(dir.file("f"), 100);
+    stream.drop();
+    ASSERT_TRUE(stream.seek(90));
+    EXPECT_EQ(stream.readFar(got, 16), 10u);
+    EXPECT_TRUE(sameBytes(Bytes(file.begin() + 90, file.begin() + 100), Bytes(got, got + 10)));
+    ASSERT_TRUE(stream.seek(20));
+    const uint64_t reads = stream.fileReads();
+    EXPECT_EQ(stream.readFar(got, 16), 16u);
+    EXPECT_TRUE(sameBytes(Bytes(file.begin() + 20, file.begin() + 36), Bytes(got, got + 16)));
+    if (FILES_ARE_MAPPED) {
+        EXPECT_EQ(stream.fileReads(), reads) << "the rest is still served from the map";
+    }
 }
 
 TEST(StreamChanges, FileThatGrowsAfterItsEndWasReachedIsReadOn)

@@ -19,10 +19,12 @@ function storedLanguage() {
     }
 }
 
-// One catalogue per language, as build-page.mjs found them in messages/.
+// One catalogue per language, as build-page.mjs found them in messages/, and
+// the tool's list of the names Windows keeps for devices.
 const catalogues = JSON.parse(document.getElementById('messages').textContent);
 const page = {
     catalogues,
+    reserved: JSON.parse(document.getElementById('reserved-names').textContent),
     words: makeWords(catalogues, preferredLanguage(catalogues, storedLanguage(),
         navigator.languages ?? [navigator.language])),
     jobs: [],

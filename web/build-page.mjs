@@ -9,18 +9,17 @@
 //
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
 //       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --worker worker.js
-//       --app app.mjs --messages messages --version 1.0.0 --out site/index.html
-//       [--reserved-names ../tool/reserved_names.txt]
+//       --app app.mjs --messages messages --reserved-names ../tool/reserved_names.txt
+//       --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 
 const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'worker', 'app',
-    'messages', 'version', 'out'];
+    'messages', 'reserved-names', 'version', 'out'];
 const { values: args } = parseArgs({
-    options: Object.fromEntries([...names, 'reserved-names']
-        .map((name) => [name, { type: 'string' }])),
+    options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
 });
 for (const name of names) {
     if (!args[name]) {
@@ -30,8 +29,8 @@ for (const name of names) {
 const read = (path) => readFileSync(path, 'utf8');
 
 // Windows' reserved device names, the tool's one list (tool/reserved_names.txt,
-// UTF-8, one a line), for a page that takes them from there: @RESERVED_NAMES@
-// in the template becomes their JSON array.
+// UTF-8, one a line), which the page's names avoid: @RESERVED_NAMES@ in the
+// template becomes their JSON array.
 function reservedNames(path) {
     const list = read(path).split(/\r?\n/u).filter((line) => line !== '');
     if (list.length === 0 || list.some((name) => !/^[^\s./\\]+$/u.test(name))) {
@@ -73,8 +72,8 @@ function joinModules(entry) {
         let text = inlinable(path, read(path));
         const bindings = [];
         text = text.replace(/^import \{([^}]*)\}\s+from '(\.{1,2}\/[^']+\.mjs)';\n/gmu,
-            (_, names, spec) => {
-                const imported = resolve(dirname(path), spec);
+            (_, names, from) => {
+                const imported = resolve(dirname(path), from);
                 visit(imported, path);
                 const taken = names.split(',').map((name) => name.trim()).filter(Boolean)
                     .map((name) => name.replace(/^(\w+) as (\w+)$/u, '$1: $2'));
@@ -167,9 +166,8 @@ const copyright = license.match(/^Copyright .*$/m)?.[0];
 if (!copyright || /[<&]/.test(copyright)) {
     throw new Error('build-page: the licence holds no plain copyright line');
 }
-if (args['reserved-names']) {
-    blocks.RESERVED_NAMES = JSON.stringify(reservedNames(args['reserved-names']));
-}
+blocks.RESERVED_NAMES = inlinable(args['reserved-names'],
+    JSON.stringify(reservedNames(args['reserved-names'])));
 let page = read(args.template).replace('@POLICY@', policy).replace('@VERSION@', args.version)
     .replace('@ZIP_COPYRIGHT@', copyright);
 for (const [name, text] of Object.entries(blocks)) {

@@ -7,7 +7,7 @@ if(D88CUT_NODE)
     foreach(unit_test IN LISTS page_unit_tests)
         get_filename_component(unit_name ${unit_test} NAME_WE)
         add_test(NAME PageUnit.${unit_name}
-            COMMAND ${D88CUT_NODE} --test --test-reporter=spec ${unit_test})
+            COMMAND ${D88CUT_NODE} --test ${unit_test})
     endforeach()
 else()
     message(STATUS "node not found: the page's unit tests (PageUnit.*) are left out")

@@ -51,28 +51,27 @@ export function fitName(name, suffix = '') {
 
 // The zip of one image's files, named after the image, as its folder is: a
 // name that is all dots ("...d88") would be taken for none.
-export const zipName = (path) => fitName(portableSegment(stem(segmentsOf(path).at(-1))),
-    '.zip');
-
-// Windows keeps these names for devices, whatever extension follows.
-const DEVICE_NAME =
-    /^(con|prn|aux|nul|conin\$|conout\$|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/iu;
+export const zipName = (path, reserved) => fitName(portableSegment(stem(segmentsOf(path)
+    .at(-1)), reserved), '.zip');
 
 // One segment of a path as every system and zip extractor takes it as it
 // stands: no character that is a separator, a wildcard or a control
-// somewhere, no dot or space at the end (Windows drops them), no device name.
-export function portableSegment(segment) {
+// somewhere, no dot or space at the end (Windows drops them), no name that
+// Windows keeps for a device (`reserved`, the tool's list, in any letter
+// case), whatever extension follows.
+export function portableSegment(segment, reserved) {
     let name = segment.replace(/[<>:"|?*\\\u0000-\u001f\u007f]/gu, '_')
         .replace(/[. ]+$/u, (tail) => '_'.repeat(tail.length));
     const base = name.split('.')[0].replace(/ +$/u, '');
-    if (DEVICE_NAME.test(base)) {
+    if (reserved.some((device) => device.toUpperCase() === base.toUpperCase())) {
         name = `${base}_${name.slice(base.length)}`;
     }
     return name;
 }
 
-const portablePath = (path) => {
-    const segments = segmentsOf(path).filter((segment) => segment !== '').map(portableSegment);
+const portablePath = (path, reserved) => {
+    const segments = segmentsOf(path).filter((segment) => segment !== '')
+        .map((segment) => portableSegment(segment, reserved));
     return segments.length > 0 ? segments : ['_'];
 };
 
@@ -87,8 +86,10 @@ export const sameNameKey = (path) => path.normalize('NFC').toUpperCase().toLower
 // image is placed once, after those placed before it: a segment that would
 // clash gets a number, with another image's folder, with a file (as a
 // folder's name or within it), or as a file where a folder is.
+// `reserved` are the names Windows keeps for devices.
 export class FolderPlacer {
-    constructor(from) {
+    constructor(reserved, from) {
+        this.reserved = reserved;
         this.files = new Set(from?.files);
         this.dirs = new Set(from?.dirs);
         this.owned = new Set(from?.owned);
@@ -97,9 +98,9 @@ export class FolderPlacer {
     // The folder of the image of `path` with the files named `fileNames`:
     // { name, files: their portable names }.
     place(path, fileNames) {
-        const { files, dirs, owned } = this;
-        const names = fileNames.map((file) => fitName(portableSegment(file)));
-        const segments = portablePath(stem(path));
+        const { files, dirs, owned, reserved } = this;
+        const names = fileNames.map((file) => fitName(portableSegment(file, reserved)));
+        const segments = portablePath(stem(path), reserved);
         const placed = [];
         for (const [i, segment] of segments.entries()) {
             const last = i === segments.length - 1;
@@ -127,6 +128,6 @@ export class FolderPlacer {
 
     // A placer that goes on from this one's folders, leaving this one as it is.
     copy() {
-        return new FolderPlacer(this);
+        return new FolderPlacer(this.reserved, this);
     }
 }

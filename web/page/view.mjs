@@ -20,7 +20,7 @@ export function element(tag, attributes = {}, text = '') {
 }
 
 // The view of `page`: page.words are the words of its language, page.jobs its
-// results in order.
+// results in order, page.reserved the names Windows keeps for devices.
 export function makeView(page) {
     const announcer = document.getElementById('announce');
     const list = document.getElementById('results');
@@ -34,7 +34,7 @@ export function makeView(page) {
     // every image added before it have finished, in the order they were
     // added, so that no name hangs on which run ends first and none is
     // worked out again when another image finishes.
-    let placer = new FolderPlacer();
+    let placer = new FolderPlacer(page.reserved);
     let unplaced = [];
     // The results of each name, letter case ignored: those of a name that
     // another has too show their folder.
@@ -143,7 +143,7 @@ export function makeView(page) {
         }
         job.zipUrl ??= objectUrl(job, job.zip);
         const all = element('p', { class: 'all' });
-        const zip = zipName(job.path);
+        const zip = zipName(job.path, page.reserved);
         const link = element('a', { href: job.zipUrl, download: zip });
         const label = t('imageZip', { name: '\u0000' }).split('\u0000');
         link.append(label[0], nameSpan(zip), label[1] ?? '');
@@ -272,7 +272,7 @@ export function makeView(page) {
     // Every result gone: the names they took are free again.
     function clearResults() {
         list.replaceChildren();
-        placer = new FolderPlacer();
+        placer = new FolderPlacer(page.reserved);
         unplaced = [];
         named = new Map();
     }

@@ -8,6 +8,11 @@ export const languages = readdirSync(messagesDir).filter((name) => name.endsWith
 export const catalogues = Object.fromEntries(languages.map((lang) => [lang,
     JSON.parse(readFileSync(new URL(`${lang}.json`, messagesDir), 'utf8'))]));
 
+// The names Windows keeps for devices, the tool's one list that the page
+// is built with.
+export const reservedNames = readFileSync(new URL('../../tool/reserved_names.txt',
+    import.meta.url), 'utf8').split(/\r?\n/u).filter(Boolean);
+
 // The numbers a text holds, in order, as a reader of any of the languages
 // reads them ("2,048" is one number); the digits of a name (MUS03, D88) are
 // none.

@@ -18,7 +18,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
-import { catalogues, languages, messagePattern, numbers, readMessage, writtenIn }
+import { catalogues, languages, messagePattern, numbers, readMessage, reservedNames, writtenIn }
     from './catalogues.mjs';
 import { fitName } from '../page/names.mjs';
 import { benchImage, engines, imageCases, imageFiles, launchBrowser, pageFile, productFiles,
@@ -774,8 +774,9 @@ for (const engine of engines) {
                         assert.ok(Buffer.byteLength(segment) <= 255 && segment.length <= 255,
                             `${member}: a name too long`);
                         assert.doesNotMatch(segment, /[<>:"|?*\\\u0000-\u001f]|[. ]$/u, member);
-                        assert.doesNotMatch(segment.split('.')[0],
-                            /^(con|prn|aux|nul|com\d|lpt\d) *$/iu, member);
+                        const base = segment.split('.')[0].trimEnd().toUpperCase();
+                        assert.ok(!reservedNames.some((device) => device.toUpperCase() === base),
+                            `${member}: a device's name`);
                     }
                     assert.ok(!keys.has(fold(member)), `${member} twice`);
                     keys.add(fold(member));

@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { FolderPlacer, fitName, isImageName, portableSegment, sameNameKey, stem, zipName }
     from '../../page/names.mjs';
+import { reservedNames } from '../catalogues.mjs';
 
 const FILES = ['MUS00', 'PROG'];
 // The folders of images placed in the order given, as the page places them.
 const placeFolders = (images) => {
-    const placer = new FolderPlacer();
+    const placer = new FolderPlacer(reservedNames);
     return images.map(({ path, files }) => placer.place(path, files));
 };
 const folderNames = (paths, files = FILES) => placeFolders(paths.map((path) => ({ path,
@@ -35,7 +36,7 @@ test('the stem and the zip of an image', () => {
         ['back\\slash.d88', 'back\\slash', 'slash.zip']];
     for (const [path, wantStem, wantZip] of cases) {
         assert.equal(stem(path), wantStem, path);
-        assert.equal(zipName(path), wantZip, path);
+        assert.equal(zipName(path, reservedNames), wantZip, path);
     }
 });
 
@@ -46,8 +47,20 @@ test('a segment that would not unpack as itself becomes one that does', () => {
         ['game. ', 'game__'], ['..', '__'], ['a\u0000b\u001f\u007f', 'a_b__'],
         ['<>"|*', '_____'], ['plain name', 'plain name'], ['ディスク', 'ディスク']];
     for (const [segment, want] of cases) {
-        assert.equal(portableSegment(segment), want, JSON.stringify(segment));
+        assert.equal(portableSegment(segment, reservedNames), want, JSON.stringify(segment));
     }
+});
+
+test('every name of the tool\'s list of devices is avoided, in any case, with any extension', () => {
+    assert.ok(reservedNames.length > 0);
+    for (const device of reservedNames) {
+        for (const name of [device, device.toLowerCase(), `${device}.d88`, `${device} .x.y`]) {
+            const portable = portableSegment(name, reservedNames);
+            assert.ok(portable.startsWith(`${name.split('.')[0].trimEnd()}_`), `${name}: ${portable}`);
+        }
+    }
+    assert.equal(portableSegment('CONSOLE', reservedNames), 'CONSOLE');
+    assert.equal(portableSegment('CON', []), 'CON', 'the names are the list\'s');
 });
 
 test('each image\'s folder: portable, and numbered where it would meet another', () => {
@@ -160,7 +173,7 @@ test('in the zip of everything every segment fits, and names shortened alike are
     });
 
 test('a folder is placed once: a copy of the placer goes on without changing it', () => {
-    const placer = new FolderPlacer();
+    const placer = new FolderPlacer(reservedNames);
     assert.equal(placer.place('disk.d88', FILES).name, 'disk');
     const ahead = placer.copy();
     assert.equal(ahead.place('disk.d88', FILES).name, 'disk (2)');
