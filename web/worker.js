@@ -222,8 +222,12 @@ function blockCache(file, direct, tool) {
         const from = position - index * PIECE_SIZE;
         if (piece && from + (end - position) <= piece.length
             && (direct || Asyncify.state !== Asyncify.State.Rewinding)) {
-            buffer.set(piece.subarray(from, from + (end - position)), offset);
-            return end - position;
+            // A header is a few bytes: copied one by one, without a view made.
+            const count = end - position;
+            for (let i = 0; i < count; ++i) {
+                buffer[offset + i] = piece[from + i];
+            }
+            return count;
         }
         if (direct) {
             let count = copy(buffer, offset, position, end);
