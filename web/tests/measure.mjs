@@ -24,8 +24,11 @@
 //   another and in parallel on every core, right before; the page's least of
 //   three fresh page loads per engine, served on 127.0.0.1, as a ratio to the
 //   command line and against the goal (1.5 times the command line plus
-//   0.3 s); and where the page's time went, from the page's own marks (User
-//   Timing: each image's wait, its run in the worker, the page's handling).
+//   0.3 s), with the longest stall of the page's thread; and where the time
+//   went, from hooks put into the page after it loads (the workers' start,
+//   each image's instance, run, reads of the File and zip, the page's thread
+//   on the workers' messages). --speed WORDS measures only the works whose
+//   names hold WORDS.
 //
 //   node web/tests/measure.mjs [--walks | --speed [WORDS] | --screenshots | --screenshots-only]
 //   (WebKit needs a display: xvfb-run)
