@@ -30,6 +30,7 @@ namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
 constexpr int32_t TRACK_TABLE_OFFSET = 0x20;
+constexpr int32_t WRITE_PROTECT_OFFSET = 0x1A;
 constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
 constexpr int32_t NAME_LENGTH = 16;
 
@@ -151,6 +152,13 @@ void checkListing(D88Image& image, int32_t track, Buffer& buffer, int32_t capaci
     }
 }
 
+void checkFind(const SectorFind& find)
+{
+    expect(find.trackThere || !find.found, "findSector finds no sector on a track not there");
+    expect(!(find.found && find.renumbered), "findSector tells of another ID only when not found");
+    expect(find.found || find.dataSize == 0, "findSector gives a data size only when found");
+}
+
 // Finds a sector as one walk from the track's start in the file's bytes
 // finds it, the whole walk each time: the result and where its data is.
 int32_t walkFromTrackStart(const uint8_t* data, size_t size, size_t diskBase, int32_t track,
@@ -236,6 +244,14 @@ void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool f
         const int32_t got = image.readSectors(run.track, cylinderOf(run.track), headOf(run.track),
                                               run.r, run.n, buffer.endMinus(length), length);
         expect(isRunResult(got, length, run.n), "readSectors of a tool run gives whole sectors");
+        if (got < length) {
+            // Where the run stopped and why, as the cut notes it.
+            SectorAddress at = {run.track, cylinderOf(run.track), headOf(run.track), run.r, run.n};
+            for (int32_t k = 0; k < got / (128 << run.n); ++k) {
+                at = image.nextInRun(at);
+            }
+            checkFind(image.findSector(at));
+        }
     }
     for (int32_t track = -1; track <= MAX_TRACKS; ++track) {
         checkListing(image, track, buffer, LISTING_CAPACITY);
@@ -250,6 +266,7 @@ void driveDisk(D88Image& image, Buffer& buffer, const FuzzParams& params, bool f
                                           buffer.endMinus(params.length), params.length);
     expect(isRunResult(got, params.length, params.n), "readSectors gives whole chunks");
     checkListing(image, params.track, buffer, params.capacity);
+    checkFind(image.findSector({params.track, params.c, params.h, params.r, params.n}));
 }
 
 // The reader's stream alone, against the bytes of the file: seeks and reads
@@ -361,6 +378,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         expect(std::strlen(name) == nameLength && std::memcmp(name, header, nameLength) == 0,
                "diskName is the header's name up to its NUL, at most 16 bytes");
+        expect(image.writeProtected() == (header[WRITE_PROTECT_OFFSET] != 0),
+               "writeProtected is whether the header's byte is nonzero");
+        expect(image.sizeField() == getLE32(header + DISK_SIZE_OFFSET),
+               "sizeField is the header's size field");
+        bool tableRead = image.trackOffset(-1) == 0 && image.trackOffset(MAX_TRACKS) == 0;
+        for (int32_t t = 0; t < MAX_TRACKS; ++t) {
+            const uint32_t entry =
+                getLE32(header + TRACK_TABLE_OFFSET + 4 * static_cast<size_t>(t));
+            tableRead = tableRead && image.trackOffset(t) == toSigned32(entry);
+        }
+        expect(tableRead, "trackOffset is the track table's entry, 0 outside it");
         // A disk that starts where an earlier one did reads the same bytes
         // (size fields of 0 make 64 of them): only the tool's identification
         // read is repeated there.

@@ -6,15 +6,13 @@
 namespace {
 
 constexpr int32_t DISK_SIZE_OFFSET = 0x1C;
+constexpr int32_t WRITE_PROTECT_OFFSET = 0x1A;
 constexpr int32_t MEDIA_TYPE_OFFSET = 0x1B;
 constexpr int32_t TRACK_TABLE_OFFSET = 0x20;
 constexpr int32_t NAME_LENGTH = 16;
 
 constexpr int32_t SECTOR_COUNT_OFFSET = 4;
 constexpr int32_t DATA_SIZE_OFFSET = 14;
-
-// Size codes above 23 would make 128 << N overflow a positive 32-bit count.
-constexpr int32_t MAX_SIZE_CODE = 23;
 
 // Records with more data than this lie so far apart that a fill for a header
 // would carry mostly data the walk steps over: the next header is read alone,
@@ -49,6 +47,7 @@ void D88Image::dropSelection()
     diskBase = -1;
     curDisk = -1;
     media = -1;
+    protect = 0;
     diskSize = 0;
     name[0] = '\0';
 }
@@ -116,6 +115,7 @@ bool D88Image::selectDisk(int32_t i)
         trackPos[t] = toSigned32(getLE32(header + TRACK_TABLE_OFFSET + 4 * static_cast<size_t>(t)));
     }
     media = header[MEDIA_TYPE_OFFSET];
+    protect = header[WRITE_PROTECT_OFFSET];
     diskSize = toSigned32(getLE32(header + DISK_SIZE_OFFSET));
 
     // Bounded copy: stop at the first NUL, pad with NUL; name[16] stays NUL.
@@ -155,15 +155,9 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
     if (start < 0 || !isByte(c) || !isByte(h) || !isByte(r) || !isByte(n)) {
         return 0;
     }
-    if (walk.start != start) {
-        startWalk(start);
-    }
     const uint32_t key = static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(h) << 16 |
                          static_cast<uint32_t>(r) << 8 | static_cast<uint32_t>(n);
-    int32_t found = findKept(key);
-    if (found < 0 && !walk.ended) {
-        found = walkOn(key);
-    }
+    const int32_t found = lookUp(start, key);
     if (found < 0) {
         return 0;
     }
@@ -174,6 +168,53 @@ int32_t D88Image::readSector(int32_t track, int32_t c, int32_t h, int32_t r, int
     }
     // Short at the end of the file: report what actually arrived.
     return static_cast<int32_t>(stream.read(dest, static_cast<size_t>(take)));
+}
+
+int32_t D88Image::lookUp(int64_t start, uint32_t key)
+{
+    if (walk.start != start) {
+        startWalk(start);
+    }
+    int32_t found = findKept(key);
+    if (found < 0 && !walk.ended) {
+        found = walkOn(key);
+    }
+    return found;
+}
+
+SectorFind D88Image::findSector(const SectorAddress& at)
+{
+    SectorFind what;
+    const int64_t start = trackStart(at.track);
+    what.trackThere = start >= 0;
+    const auto isByte = [](int32_t v) { return v >= 0 && v <= 0xFF; };
+    if (start < 0 || !isByte(at.c) || !isByte(at.h) || !isByte(at.r) || !isByte(at.n)) {
+        return what;
+    }
+    const uint32_t key = static_cast<uint32_t>(at.c) << 24 | static_cast<uint32_t>(at.h) << 16 |
+                         static_cast<uint32_t>(at.r) << 8 | static_cast<uint32_t>(at.n);
+    const int32_t found = lookUp(start, key);
+    if (found >= 0) {
+        what.found = true;
+        what.dataSize = walkRecords[found].dataSize;
+        return what;
+    }
+    // A walk that failed to read is not kept, and then shows nothing more.
+    if (walk.start != start) {
+        return what;
+    }
+    for (int32_t k = 0; k < walk.records; ++k) {
+        const uint32_t id = walkRecords[k].id;
+        if ((id >> 8 & 0xFFu) == static_cast<uint32_t>(at.r)) {
+            what.renumbered = true;
+            what.otherId[0] = static_cast<uint8_t>(id >> 24);
+            what.otherId[1] = static_cast<uint8_t>(id >> 16);
+            what.otherId[2] = static_cast<uint8_t>(id >> 8);
+            what.otherId[3] = static_cast<uint8_t>(id);
+            break;
+        }
+    }
+    return what;
 }
 
 void D88Image::startWalk(int64_t start)
@@ -293,22 +334,32 @@ int32_t D88Image::readSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
             return done;
         }
         done += chunk;
-        // The read just made proves track, C and R are small (at most 163
-        // and 255), so none of these increments can overflow.
-        if (r == lastSector) {
-            ++track;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-            r = firstSector;
-        } else {
-            ++r;
-        }
+        const SectorAddress next = nextInRun({track, c, h, r, n});
+        track = next.track;
+        c = next.c;
+        h = next.h;
+        r = next.r;
     }
     return done;
+}
+
+SectorAddress D88Image::nextInRun(SectorAddress at) const
+{
+    // A read of at proves track, C and R small (at most 163 and 255), so
+    // none of these increments can overflow.
+    if (at.r == lastSector) {
+        ++at.track;
+        if (at.h == 0) {
+            at.h = 1;
+        } else {
+            at.h = 0;
+            ++at.c;
+        }
+        at.r = firstSector;
+    } else {
+        ++at.r;
+    }
+    return at;
 }
 
 int32_t D88Image::readTrackIds(int32_t track, uint8_t* out, int32_t capacity)

@@ -25,6 +25,8 @@ constexpr int32_t MAX_DISKS = 64;
 constexpr int32_t MAX_TRACKS = 164;
 constexpr int32_t DISK_HEADER_SIZE = 688; // 0x2B0
 constexpr int32_t SECTOR_HEADER_SIZE = 16;
+// Size codes above 23 would make 128 << N overflow a positive 32-bit count.
+constexpr int32_t MAX_SIZE_CODE = 23;
 
 // Byte-order helpers: every multi-byte field of an image is assembled through
 // these, so the reader works the same on any host.
@@ -43,6 +45,25 @@ constexpr int32_t toSigned32(uint32_t v)
 // A sector count is at most 65,535, so no track holds more records than
 // that: a walk that goes on longer has left every track behind, and ends.
 constexpr int32_t MAX_WALK_RECORDS = 65536;
+
+// A sector's place: its track index and the four ID fields.
+struct SectorAddress {
+    int32_t track;
+    int32_t c;
+    int32_t h;
+    int32_t r;
+    int32_t n;
+};
+
+// What a lookup finds of a sector, its data left unread: why a run stopped.
+struct SectorFind {
+    bool trackThere = false; // the track table leads to the track
+    bool found = false;      // a record has the sector's ID
+    int32_t dataSize = 0;    // the found record's, as its header says
+    // Not found, but a record of the same R under another C, H or N: its ID.
+    bool renumbered = false;
+    uint8_t otherId[4] = {};
+};
 
 // The walk tables are left uninitialised, see walkRecords.
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
@@ -75,6 +96,14 @@ public:
     int32_t currentDisk() const { return curDisk; }
     const char* diskName() const { return name; }
     int32_t mediaType() const { return media; }
+    // The selected disk's header: its write-protect byte, its size field as
+    // stored, and its track table's entry for a track (0 outside 0 to 163).
+    bool writeProtected() const { return protect != 0; }
+    uint32_t sizeField() const { return static_cast<uint32_t>(diskSize); }
+    int32_t trackOffset(int32_t track) const
+    {
+        return track >= 0 && track < MAX_TRACKS ? trackPos[track] : 0;
+    }
 
     // Finds the sector with ID C/H/R/N on a track of the selected disk and
     // copies at most maxLength of its data bytes to dest. Returns the bytes
@@ -87,6 +116,12 @@ public:
     // firstSector of the next. Returns the bytes of the sectors read whole.
     int32_t readSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* dest,
                         int32_t length);
+    // The sector that follows at in a run, as readSectors steps. at must be
+    // one that a read found, so that its track, C and R are small.
+    SectorAddress nextInRun(SectorAddress at) const;
+    // Looks the sector up as readSector does, reading no data: whether it
+    // is there and what its record holds, or what stands in its place.
+    SectorFind findSector(const SectorAddress& at);
 
     // Stores the C, H, R, N of each sector header of a track, 4 bytes each
     // in track order, into out. Returns the bytes stored.
@@ -140,6 +175,8 @@ private:
     // Walks on from the last record kept until one has the ID key or the
     // walk ends; returns its index, or -1.
     int32_t walkOn(uint32_t key);
+    // The record of the walk of the track that start begins with, -1 if none.
+    int32_t lookUp(int64_t start, uint32_t key);
 
     // The image file; closed while the reader is closed.
     ImageStream stream;
@@ -152,6 +189,7 @@ private:
     int32_t diskBase = -1;
     int32_t trackPos[MAX_TRACKS] = {};
     int32_t media = -1;
+    uint8_t protect = 0;
     char name[17] = {};
     TrackWalk walk;
     WalkIndex walkIndex;

@@ -126,6 +126,20 @@ Disk productDisk(uint8_t letter, int lastTrack)
     return disk;
 }
 
+Disk stoppingDiskA()
+{
+    Disk disk = productDisk('A', 74);
+    disk.name = "STOPS";
+    disk.writeProtect = 0x10;
+    disk.media = 0x10;
+    disk.tracks.erase(3);
+    disk.tracks[64][11].data.resize(100);
+    std::vector<SectorRecord>& track67 = disk.tracks[67];
+    track67.erase(track67.begin() + 12);
+    disk.tracks[71][2].c = 0x50;
+    return disk;
+}
+
 Bytes sectorRun(int track, int r, int sectors)
 {
     Bytes out;

@@ -59,6 +59,12 @@ Bytes idSector(uint8_t letter);
 // sector at R2, and tracks 1..lastTrack are standard tracks.
 Disk productDisk(uint8_t letter, int lastTrack = 0);
 
+// Disk A of tracks 0 to 74 whose runs stop in each way a run can stop:
+// PROG at track 3, which the table lacks; MUS02 at track 64 R12, of 100
+// bytes; MUS05 at track 67 R13, which is not there; MUS08 at track 71 R3,
+// whose C is 0x50. Write-protected, of media 2DD.
+Disk stoppingDiskA();
+
 // The bytes of a run of standard sectors, as the tool should cut them.
 Bytes sectorRun(int track, int r, int sectors);
 

@@ -3,6 +3,8 @@
 // they check, so that none of them spells a name or a message itself.
 //
 //   mksample IMAGE                  write the sample image
+//   mksample --stops IMAGE          write a disk A whose files stop at a missing track,
+//                                   a damaged, a missing and a renumbered sector
 //   mksample --check DIR            compare the files cut from disk A in DIR with the image
 //   mksample --names                the names of the files cut from disk A, one a line
 //   mksample --size NAME            the size in bytes of the file NAME
@@ -123,6 +125,9 @@ int main(int argc, char* argv[])
             if (status != 2) {
                 return status;
             }
+        } else if (argc == 3 && std::strcmp(argv[1], "--stops") == 0) {
+            writeFile(argv[2], buildImage({stoppingDiskA()}));
+            return 0;
         } else if (argc == 2) {
             writeFile(argv[1], sampleImage());
             return 0;
@@ -131,7 +136,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "mksample: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: mksample IMAGE | --check DIR | --names | --size NAME |"
-                         " --message open-failed|cutting|recognised LETTER|prompt LANG\n");
+    std::fprintf(stderr,
+                 "usage: mksample IMAGE | --stops IMAGE | --check DIR | --names | --size NAME |"
+                 " --message open-failed|cutting|recognised LETTER|prompt LANG\n");
     return 2;
 }

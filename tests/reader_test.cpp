@@ -574,6 +574,32 @@ TEST(ReaderSelect, LoadsNameAndMediaOfEachDisk)
     }
 }
 
+TEST(ReaderSelect, LoadsWriteProtectSizeAndTrackTable)
+{
+    Disk guarded = named("GUARDED", 0xFFFFFFF0u);
+    guarded.writeProtect = 0x10;
+    guarded.tracks[0] = standardTrack(0);
+    guarded.tracks[5] = standardTrack(5);
+    OpenImage f(buildDisk(guarded));
+    EXPECT_TRUE(f.image.writeProtected());
+    EXPECT_EQ(f.image.sizeField(), 0xFFFFFFF0u);
+    EXPECT_EQ(f.image.trackOffset(0), static_cast<int32_t>(HEADER_BYTES));
+    EXPECT_EQ(f.image.trackOffset(5), static_cast<int32_t>(HEADER_BYTES + TRACK_BYTES));
+    for (const int32_t t : {-1, 1, 4, 163, 164}) {
+        EXPECT_EQ(f.image.trackOffset(t), 0) << "track " << t;
+    }
+
+    Disk open = named("OPEN");
+    open.writeProtect = 0x00;
+    open.tracks[1] = standardTrack(1);
+    const Bytes bytes = buildDisk(open);
+    OpenImage g(bytes);
+    EXPECT_FALSE(g.image.writeProtected());
+    EXPECT_EQ(g.image.sizeField(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_EQ(g.image.trackOffset(0), 0);
+    EXPECT_EQ(g.image.trackOffset(1), static_cast<int32_t>(HEADER_BYTES));
+}
+
 TEST(ReaderSelect, BadIndexLeavesNoDiskSelected)
 {
     Disk first = twoTracks("FIRST");
@@ -1103,6 +1129,78 @@ TEST_P(ReaderReadTrackIds, ListsTheIds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderReadTrackIds, ::testing::ValuesIn(IDS_CASES),
                          caseName<IdsCase>);
+
+// ---------------------------------------------------------------------------
+// Where a run stops: the next sector of a run, and what stands at a sector
+
+std::vector<int32_t> fieldsOf(const SectorAddress& at)
+{
+    return {at.track, at.c, at.h, at.r, at.n};
+}
+
+TEST(ReaderNextInRun, StepsAsReadSectorsSteps)
+{
+    struct Case {
+        int32_t first, last;
+        SectorAddress from, to;
+    };
+    const Case cases[] = {
+        {1, 16, {62, 31, 0, 9, 1}, {62, 31, 0, 10, 1}},
+        {1, 16, {62, 31, 0, 16, 1}, {63, 31, 1, 1, 1}},
+        {1, 16, {63, 31, 1, 16, 1}, {64, 32, 0, 1, 1}},
+        {1, 16, {5, 2, 2, 16, 3}, {6, 3, 0, 1, 3}},
+        {1, 16, {7, 3, 1, 17, 1}, {7, 3, 1, 18, 1}},
+        {3, 5, {0, 0, 0, 5, 1}, {1, 0, 1, 3, 1}},
+    };
+    auto image = std::make_unique<D88Image>();
+    for (const Case& c : cases) {
+        image->setSectorRange(c.first, c.last);
+        EXPECT_EQ(fieldsOf(image->nextInRun(c.from)), fieldsOf(c.to))
+            << "from R" << c.from.r << " of track " << c.from.track;
+    }
+}
+
+TEST(ReaderFindSector, TellsWhatStandsAtTheSector)
+{
+    Disk disk;
+    disk.tracks[7] = standardTrack(7);
+    disk.tracks[11] = variedSizes();
+    OpenImage f(buildDisk(disk));
+    struct Case {
+        const char* name;
+        SectorAddress at;
+        bool trackThere;
+        bool found;
+        int32_t dataSize;
+        Bytes otherId; // of a sector of the same R under another ID
+    };
+    const Case cases[] = {
+        {"Found", {7, 3, 1, 5, 1}, true, true, 256, {}},
+        {"FoundShort", {11, 5, 1, 2, 0}, true, true, 100, {}},
+        {"FoundEmpty", {11, 5, 1, 1, 3}, true, true, 0, {}},
+        {"OtherN", {11, 5, 1, 2, 1}, true, false, 0, {5, 1, 2, 0}},
+        {"OtherC", {7, 4, 1, 5, 1}, true, false, 0, {3, 1, 5, 1}},
+        {"NoSuchR", {7, 3, 1, 17, 1}, true, false, 0, {}},
+        {"RNotAByte", {7, 3, 1, 256 + 5, 1}, true, false, 0, {}},
+        {"TrackAbsent", {8, 4, 0, 1, 1}, false, false, 0, {}},
+        {"Track164", {164, 82, 0, 1, 1}, false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectorFind find = f.image.findSector(c.at);
+        EXPECT_EQ(find.trackThere, c.trackThere);
+        EXPECT_EQ(find.found, c.found);
+        EXPECT_EQ(find.dataSize, c.dataSize);
+        EXPECT_EQ(find.renumbered, !c.otherId.empty());
+        if (find.renumbered) {
+            EXPECT_EQ(Bytes(std::begin(find.otherId), std::end(find.otherId)), c.otherId);
+        }
+    }
+    // A lookup after it reads the sector as before.
+    Bytes data(256);
+    EXPECT_EQ(f.image.readSector(7, 3, 1, 5, 1, data.data(), 256), 256);
+    EXPECT_EQ(data, sectorData(7, 5));
+}
 
 // ---------------------------------------------------------------------------
 // Walks of a track's records

@@ -323,6 +323,133 @@ TEST(RecordNotes, ComeInTheOrderOfTheRun)
     EXPECT_EQ(noted, want);
 }
 
+// Where each file of stoppingDiskA stops (image_builder.h).
+constexpr int32_t MUS02 = 3;
+constexpr int32_t MUS08 = 9;
+
+struct StopRow {
+    int32_t file;
+    StopCause cause;
+    SectorAddress at;
+};
+
+TEST(RecordStops, SayWhereAndWhyEachRunStopped)
+{
+    TempDir images;
+    TempDir cut;
+    const std::string path = images.file("image.d88");
+    const Bytes image = buildImage({productDisk('B', 74), stoppingDiskA()});
+    writeFile(path, image);
+    const CutRun run = cutIn(cut, path);
+    const ImageRecord& r = run.record;
+    ASSERT_EQ(r.disksSeen, 2);
+
+    const DiskFact& b = r.disks[0];
+    EXPECT_FALSE(b.cutFrom);
+    EXPECT_FALSE(b.writeProtected);
+    EXPECT_EQ(b.media, 0x00);
+    EXPECT_EQ(b.trackCount, 75);
+    for (const RunStop& stop : b.stops) {
+        EXPECT_EQ(stop.cause, StopCause::None);
+    }
+
+    const DiskFact& a = r.disks[1];
+    EXPECT_TRUE(a.cutFrom);
+    EXPECT_TRUE(a.writeProtected);
+    EXPECT_EQ(a.media, 0x10);
+    EXPECT_EQ(a.trackCount, 74);
+    EXPECT_EQ(a.size, image.size() - buildDisk(productDisk('B', 74)).size());
+    const StopRow want[] = {
+        {PROG, StopCause::NoTrack, {3, 1, 1, 1, 1}},
+        {MUS02, StopCause::Damaged, {64, 32, 0, 12, 1}},
+        {MUS05, StopCause::Missing, {67, 33, 1, 13, 1}},
+        {MUS08, StopCause::Renumbered, {71, 35, 1, 3, 1}},
+    };
+    const auto fieldsOf = [](const SectorAddress& at) {
+        return std::vector<int32_t>({at.track, at.c, at.h, at.r, at.n});
+    };
+    for (const StopRow& row : want) {
+        const RunStop& stop = a.stops[row.file];
+        EXPECT_EQ(stop.cause, row.cause) << CUT_FILES.files[row.file].name;
+        EXPECT_EQ(fieldsOf(stop.at), fieldsOf(row.at)) << CUT_FILES.files[row.file].name;
+    }
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        const bool stopped = std::any_of(std::begin(want), std::end(want),
+                                         [i](const StopRow& row) { return row.file == i; });
+        if (!stopped) {
+            EXPECT_EQ(a.stops[i].cause, StopCause::None) << CUT_FILES.files[i].name;
+            EXPECT_EQ(r.files[i].state, FileState::Cut) << CUT_FILES.files[i].name;
+        }
+    }
+    EXPECT_EQ(a.stops[MUS02].dataSize, 100);
+    EXPECT_EQ(
+        std::vector<uint8_t>(std::begin(a.stops[MUS08].otherId), std::end(a.stops[MUS08].otherId)),
+        std::vector<uint8_t>({0x50, 1, 3, 1}));
+    // The files say the same: each cut up to its stop.
+    EXPECT_EQ(r.files[PROG].bytesWritten, 2 * 16 * 256);
+    EXPECT_EQ(r.files[MUS02].bytesWritten, 3 * 256);
+    EXPECT_EQ(r.files[MUS05].bytesWritten, 4 * 256);
+    EXPECT_EQ(r.files[MUS08].bytesWritten, 8 * 256 + 2 * 256);
+}
+
+// What a front end's listing of each disk sees, and that it changes nothing
+// of the run: the same lines, files and record as a run that lists nothing.
+std::vector<int32_t> listedDisks;
+std::vector<int32_t> listedTracks;
+std::vector<uint8_t> listedIds;
+
+void listTracks(const ImageRecord& /*record*/, int32_t disk, D88Image& image)
+{
+    listedDisks.push_back(disk);
+    EXPECT_EQ(image.currentDisk(), disk);
+    int32_t tracks = 0;
+    uint8_t ids[4 * 64];
+    for (int32_t t = 0; t < MAX_TRACKS; ++t) {
+        const int32_t got = image.readTrackIds(t, ids, sizeof ids);
+        tracks += got > 0 ? 1 : 0;
+        if (disk == 1 && t == 67) {
+            listedIds.assign(ids, ids + got);
+        }
+    }
+    listedTracks.push_back(tracks);
+}
+
+TEST(RecordDiskDone, ListsEachDiskAfterItsCutAndChangesNothing)
+{
+    TempDir images;
+    TempDir plain;
+    TempDir listed;
+    const std::string path = images.file("image.d88");
+    writeFile(path, buildImage({productDisk('B', 74), stoppingDiskA(), named(Disk(), "EMPTY")}));
+    const CutRun alone = cutIn(plain, path);
+    listedDisks.clear();
+    listedTracks.clear();
+    observeDisksDone(listTracks);
+    const CutRun withListing = cutIn(listed, path);
+    observeDisksDone(nullptr);
+
+    EXPECT_EQ(listedDisks, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(listedTracks, (std::vector<int32_t>{75, 74, 0}));
+    std::vector<uint8_t> want;
+    for (int r = 1; r <= 16; ++r) {
+        if (r != 13) {
+            want.insert(want.end(), {33, 1, static_cast<uint8_t>(r), 1});
+        }
+    }
+    EXPECT_EQ(listedIds, want) << "track 67 lacks R13";
+
+    EXPECT_EQ(withListing.out, alone.out);
+    EXPECT_EQ(withListing.err, alone.err);
+    for (const CutFile& file : CUT_FILES.files) {
+        EXPECT_EQ(readFile(listed.file(file.name)), readFile(plain.file(file.name))) << file.name;
+    }
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        EXPECT_EQ(withListing.record.files[i].state, alone.record.files[i].state);
+        EXPECT_EQ(withListing.record.files[i].bytesWritten, alone.record.files[i].bytesWritten);
+        EXPECT_EQ(withListing.record.disks[1].stops[i].cause, alone.record.disks[1].stops[i].cause);
+    }
+}
+
 // The survey that a front end asks before it cuts looks at the disks as the
 // run does.
 TEST(RecordSurvey, FindsTheDisksTheRunFinds)

@@ -132,6 +132,7 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
 {
     const int32_t got =
         image.readSectors(track, c, h, r, n, sectorBufferFor(skip + length), skip + length);
+    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length);
     reportReadError();
     if (got <= 0) {
         noteFileDone(index, FileState::Unreadable, 0);
@@ -279,6 +280,7 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         noteDisk(record, image, i, selected, sectorBuffer, got);
         if (!isSetSector(sectorBuffer, got)) {
             noteFact(record, Fact::Disk, Stream::None, i);
+            noteDiskDone(record, i, image);
             continue;
         }
         // The line is formatted first so that a terminal gets it converted whole;
@@ -288,6 +290,7 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         console::writeMessage(stderr, line, static_cast<size_t>(length));
         noteFact(record, Fact::Disk, Stream::Error, i);
         extractDiskA();
+        noteDiskDone(record, i, image);
     }
     outcome.filesWritten = filesWritten;
     outcome.filesFailed = filesStarted - filesWritten;

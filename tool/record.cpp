@@ -7,12 +7,25 @@
 namespace {
 
 FactObserver observer = nullptr;
+DiskDoneObserver diskDoneObserver = nullptr;
 
 } // namespace
 
 void observeFacts(FactObserver given)
 {
     observer = given;
+}
+
+void observeDisksDone(DiskDoneObserver given)
+{
+    diskDoneObserver = given;
+}
+
+void noteDiskDone(const ImageRecord& record, int32_t disk, D88Image& image)
+{
+    if (diskDoneObserver != nullptr) {
+        diskDoneObserver(record, disk, image);
+    }
 }
 
 void startRecord(ImageRecord& record)
@@ -48,6 +61,11 @@ void noteDisk(ImageRecord& record, const D88Image& image, int32_t index, bool se
     if (selected) {
         disk.media = image.mediaType();
         std::memcpy(disk.name, image.diskName(), sizeof disk.name - 1);
+        disk.writeProtected = image.writeProtected();
+        disk.size = image.sizeField();
+        for (int32_t t = 0; t < MAX_TRACKS; ++t) {
+            disk.trackCount += image.trackOffset(t) != 0 ? 1 : 0;
+        }
     }
     disk.readable = got > 0;
     disk.recognised = isSetSector(sector, got);
@@ -69,6 +87,40 @@ void noteFile(ImageRecord& record, int32_t index, FileState state, int32_t writt
     file.state = state;
     file.bytesWritten = written;
     file.error = error;
+}
+
+void noteRun(ImageRecord& record, D88Image& image, int32_t disk, int32_t index,
+             const SectorAddress& first, int32_t got, int32_t length)
+{
+    if (disk < 0 || disk >= MAX_DISKS || index < 0 || index >= CUT_FILE_COUNT) {
+        return;
+    }
+    DiskFact& fact = record.disks[disk];
+    fact.cutFrom = true;
+    RunStop& stop = fact.stops[index];
+    stop = RunStop();
+    if (got >= length || first.n < 0 || first.n > MAX_SIZE_CODE) {
+        return;
+    }
+    // A short run counts whole sectors only: the one after them stopped it.
+    const int32_t whole = got / (128 << first.n);
+    SectorAddress at = first;
+    for (int32_t k = 0; k < whole; ++k) {
+        at = image.nextInRun(at);
+    }
+    stop.at = at;
+    const SectorFind find = image.findSector(at);
+    if (!find.trackThere) {
+        stop.cause = StopCause::NoTrack;
+    } else if (find.found) {
+        stop.cause = StopCause::Damaged;
+        stop.dataSize = find.dataSize;
+    } else if (find.renumbered) {
+        stop.cause = StopCause::Renumbered;
+        std::memcpy(stop.otherId, find.otherId, sizeof stop.otherId);
+    } else {
+        stop.cause = StopCause::Missing;
+    }
 }
 
 int32_t readableDisks(const ImageRecord& record)

@@ -10,6 +10,23 @@
 
 #include <cstdint>
 
+// Why the run of a file stopped before its end, at the first sector that
+// did not come whole.
+enum class StopCause {
+    None,       // the run gave every byte, or it was not read on this disk
+    NoTrack,    // the track table does not lead to the sector's track
+    Missing,    // no record of the track has the sector's ID
+    Renumbered, // missing, but a record of its R has another C, H or N
+    Damaged,    // its record is there but holds less than a whole sector
+};
+
+struct RunStop {
+    StopCause cause = StopCause::None;
+    SectorAddress at = {};   // the sector the run stopped at
+    int32_t dataSize = 0;    // Damaged: the bytes its header gives
+    uint8_t otherId[4] = {}; // Renumbered: the ID that stands in its place
+};
+
 // One disk of the image, as the driver found it.
 struct DiskFact {
     bool selected = false;   // its header could be loaded
@@ -18,6 +35,12 @@ struct DiskFact {
     uint8_t letter = 0;      // its letter byte, when recognised
     int32_t media = 0;       // the media type byte of its header
     char name[17] = {};      // the name in its header, bytes as stored
+    bool writeProtected = false;
+    uint32_t size = 0;      // the size field of its header
+    int32_t trackCount = 0; // nonzero entries of its track table
+    bool cutFrom = false;   // its files were read (a disk A)
+    // Where each file's run stopped on this disk, in the order of CUT_FILES.
+    RunStop stops[CUT_FILE_COUNT] = {};
 };
 
 // What became of one of the product's files.
@@ -82,6 +105,13 @@ struct FactNote {
 using FactObserver = void (*)(const ImageRecord& record, const FactNote& note);
 void observeFacts(FactObserver given);
 
+// A front end that draws each disk (the page) is handed the reader once the
+// driver is done with a disk, while it is still selected, to list its
+// tracks; the command line sets none and lists nothing.
+using DiskDoneObserver = void (*)(const ImageRecord& record, int32_t disk, D88Image& image);
+void observeDisksDone(DiskDoneObserver given);
+void noteDiskDone(const ImageRecord& record, int32_t disk, D88Image& image);
+
 // The driver's side: a fresh record for an image, then the notes.
 void startRecord(ImageRecord& record);
 void noteFact(const ImageRecord& record, Fact fact, Stream line, int32_t index = -1, int error = 0);
@@ -91,6 +121,10 @@ void noteDisk(ImageRecord& record, const D88Image& image, int32_t index, bool se
               const uint8_t* sector, int32_t got);
 // A file of disk A tried: the bytes its read gave, then what was written.
 void noteFile(ImageRecord& record, int32_t index, FileState state, int32_t written, int error);
+// The run of file index read from disk (selected in image) gave got bytes
+// of the length asked: where it stopped, and why, when it stopped short.
+void noteRun(ImageRecord& record, D88Image& image, int32_t disk, int32_t index,
+             const SectorAddress& first, int32_t got, int32_t length);
 
 // Whether an identification sector read of got bytes is one of the set's.
 bool isSetSector(const uint8_t* sector, int32_t got);

@@ -10,35 +10,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // The worker's Module.onFact, given the note as JSON (web/facts.js).
 extern "C" void d88cut_tell_fact(const char* json, int length);
 
 namespace {
 
-// The text of one note: a whole record is some 8 KB at most (64 disks).
+// The text of one note. It grows as a note needs (a disk's listing is tens
+// of kilobytes), so that no note is ever cut short.
 class Json {
 public:
-    void add(const char* text)
-    {
-        while (*text != '\0') {
-            add(*text++);
-        }
-    }
-    void add(char c)
-    {
-        if (length + 1 < sizeof buffer) {
-            buffer[length++] = c;
-        }
-    }
-    void clear() { length = 0; }
-    char back() const { return length > 0 ? buffer[length - 1] : '\0'; }
-    const char* text() const { return buffer; }
-    size_t size() const { return length; }
+    Json() { content.reserve(16384); }
+    void add(const char* text) { content += text; }
+    void add(char c) { content += c; }
+    void add(const char* bytes, size_t length) { content.append(bytes, length); }
+    void clear() { content.clear(); }
+    char back() const { return content.empty() ? '\0' : content.back(); }
+    const char* text() const { return content.c_str(); }
+    size_t size() const { return content.size(); }
 
 private:
-    char buffer[16384] = {};
-    size_t length = 0;
+    std::string content;
 };
 
 const char* factName(Fact fact)
@@ -199,7 +192,159 @@ void addDisk(Json& json, const DiskFact& disk, int32_t index)
     addNumber(json, disk.recognised ? disk.letter : -1);
     field(json, "name");
     addBytes(json, disk.name, sizeof disk.name);
+    field(json, "media");
+    addNumber(json, disk.media);
+    field(json, "writeProtected");
+    addBool(json, disk.writeProtected);
+    field(json, "size");
+    addNumber(json, disk.size);
+    field(json, "trackCount");
+    addNumber(json, disk.trackCount);
     json.add('}');
+}
+
+const char* stopName(StopCause cause)
+{
+    switch (cause) {
+    case StopCause::None:
+        return "";
+    case StopCause::NoTrack:
+        return "noTrack";
+    case StopCause::Missing:
+        return "missing";
+    case StopCause::Renumbered:
+        return "renumbered";
+    case StopCause::Damaged:
+        return "damaged";
+    }
+    return "";
+}
+
+void addId(Json& json, int32_t c, int32_t h, int32_t r, int32_t n)
+{
+    json.add('[');
+    addNumber(json, c);
+    json.add(',');
+    addNumber(json, h);
+    json.add(',');
+    addNumber(json, r);
+    json.add(',');
+    addNumber(json, n);
+    json.add(']');
+}
+
+// Where each file's run stopped on the disk, for the files that stopped.
+void addStops(Json& json, const DiskFact& disk)
+{
+    json.add('[');
+    bool first = true;
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        const RunStop& stop = disk.stops[i];
+        if (stop.cause == StopCause::None) {
+            continue;
+        }
+        json.add(first ? "" : ",");
+        first = false;
+        json.add('{');
+        field(json, "file");
+        addNumber(json, i);
+        field(json, "cause");
+        addString(json, stopName(stop.cause));
+        field(json, "track");
+        addNumber(json, stop.at.track);
+        field(json, "id");
+        addId(json, stop.at.c, stop.at.h, stop.at.r, stop.at.n);
+        if (stop.cause == StopCause::Damaged) {
+            field(json, "dataSize");
+            addNumber(json, stop.dataSize);
+        }
+        if (stop.cause == StopCause::Renumbered) {
+            field(json, "otherId");
+            addId(json, stop.otherId[0], stop.otherId[1], stop.otherId[2], stop.otherId[3]);
+        }
+        json.add('}');
+    }
+    json.add(']');
+}
+
+// Each file's run as the reader steps through it, one span of sectors per
+// track: [track, C, H, first R, last R, N].
+void addRuns(Json& json, const D88Image& image)
+{
+    json.add('[');
+    for (int32_t i = 0; i < CUT_FILE_COUNT; ++i) {
+        const ExtractRow& row = CUT_FILES.files[i].row;
+        const int32_t chunk = 128 << row.n;
+        const int32_t sectors = (row.skip + row.length + chunk - 1) / chunk;
+        json.add(i > 0 ? ",[" : "[");
+        SectorAddress at = {row.track, cylinderOf(row.track), headOf(row.track), row.r, row.n};
+        int32_t spanFirstR = at.r;
+        bool firstSpan = true;
+        for (int32_t k = 0; k < sectors; ++k) {
+            const SectorAddress next = image.nextInRun(at);
+            if (k + 1 == sectors || next.track != at.track) {
+                json.add(firstSpan ? "[" : ",[");
+                firstSpan = false;
+                addNumber(json, at.track);
+                for (const int32_t value : {at.c, at.h, spanFirstR, at.r, at.n}) {
+                    json.add(',');
+                    addNumber(json, value);
+                }
+                json.add(']');
+                spanFirstR = next.r;
+            }
+            at = next;
+        }
+        json.add(']');
+    }
+    json.add(']');
+}
+
+// Sectors listed per track at most: more than a standard track holds (26),
+// and few enough that a crafted chain of records does not make the listing a
+// long walk of its own. A track that holds more says so.
+constexpr int32_t LISTED_SECTORS = 32;
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+// The IDs of each track in track order, 8 hex digits (C, H, R, N) a sector;
+// null for a track the table does not have.
+void addTracks(Json& json, D88Image& image)
+{
+    static uint8_t ids[4 * (LISTED_SECTORS + 1)];
+    static bool more[MAX_TRACKS];
+    json.add('[');
+    for (int32_t t = 0; t < MAX_TRACKS; ++t) {
+        json.add(t > 0 ? "," : "");
+        more[t] = false;
+        if (image.trackOffset(t) == 0) {
+            json.add("null");
+            continue;
+        }
+        const int32_t listed = image.readTrackIds(t, ids, sizeof ids) / 4;
+        more[t] = listed > LISTED_SECTORS;
+        const int32_t shown = listed < LISTED_SECTORS ? listed : LISTED_SECTORS;
+        char hex[2 + 8 * LISTED_SECTORS];
+        size_t length = 0;
+        hex[length++] = '"';
+        for (int32_t k = 0; k < 4 * shown; ++k) {
+            hex[length++] = HEX_DIGITS[ids[k] >> 4];
+            hex[length++] = HEX_DIGITS[ids[k] & 0xF];
+        }
+        hex[length++] = '"';
+        json.add(hex, length);
+    }
+    json.add(']');
+    field(json, "more");
+    json.add('[');
+    bool first = true;
+    for (int32_t t = 0; t < MAX_TRACKS; ++t) {
+        if (more[t]) {
+            json.add(first ? "" : ",");
+            first = false;
+            addNumber(json, t);
+        }
+    }
+    json.add(']');
 }
 
 void addFile(Json& json, const FileFact& file)
@@ -301,10 +446,43 @@ void tellFact(const ImageRecord& record, const FactNote& note)
     d88cut_tell_fact(json.text(), static_cast<int>(json.size()));
 }
 
+// A disk the driver is done with: its facts, where its files stopped, and
+// the sector IDs of its tracks, for the page's map of it.
+void tellDiskDone(const ImageRecord& record, int32_t disk, D88Image& image)
+{
+    (void)std::fflush(stdout);
+    static Json json;
+    json.clear();
+    const DiskFact& fact = record.disks[disk];
+    json.add('{');
+    field(json, "fact");
+    addString(json, "diskDone");
+    field(json, "line");
+    addString(json, "");
+    field(json, "index");
+    addNumber(json, disk);
+    field(json, "disk");
+    addDisk(json, fact, disk);
+    field(json, "cutFrom");
+    addBool(json, fact.cutFrom);
+    if (fact.cutFrom) {
+        field(json, "stops");
+        addStops(json, fact);
+        field(json, "runs");
+        addRuns(json, image);
+    }
+    field(json, "tracks");
+    addTracks(json, image);
+    json.add('}');
+    d88cut_tell_fact(json.text(), static_cast<int>(json.size()));
+}
+
 } // namespace
 
-// Called before main: every note of the run goes to the worker.
+// Called before main: every note of the run goes to the worker, and each
+// disk's listing after the driver is done with it.
 extern "C" __attribute__((used)) void d88cut_observe()
 {
     observeFacts(tellFact);
+    observeDisksDone(tellDiskDone);
 }

@@ -15,7 +15,7 @@ export const letterOf = (byte) => {
 
 // How far a run is, before its record: what nothing has been noted of yet.
 export const freshProgress = () => ({ diskCount: 0, disks: [], cutting: new Set(),
-    fileTotal: 0 });
+    fileTotal: 0, diskNotes: [] });
 
 // A note of the driver's into the run's progress.
 export function noteProgress(progress, fact) {
@@ -29,6 +29,9 @@ export function noteProgress(progress, fact) {
         break;
     case 'cutting':
         progress.cutting.add(fact.index);
+        break;
+    case 'diskDone':
+        progress.diskNotes.push(fact);
         break;
     default:
         break;

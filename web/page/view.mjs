@@ -6,6 +6,7 @@ import { FolderPlacer, IMAGE_EXTENSIONS, sameNameKey, zipName } from './names.mj
 import { zipOf } from './runs.mjs';
 import { collectionStatus, freshProgress, glossText, isFinished, resultWords }
     from './sentences.mjs';
+import { renderDisks } from './disk-view.mjs';
 
 // A screen reader needs about this long to say a short status line.
 const ANNOUNCE_GAP_MS = 1000;
@@ -173,6 +174,22 @@ export function makeView(page) {
         view.sentence.append(said.sentence);
         view.sentence.hidden = !said.sentence;
         renderDownloads(job);
+        renderDiskView(job);
+    }
+
+    // The disks of a finished result, drawn when it is first opened and again
+    // in another language: a map per disk costs the page's thread, and most
+    // results are never opened.
+    function renderDiskView(job) {
+        const { view } = job;
+        if (!view.details.open || !isFinished(job) || view.disksIn === page.words.language) {
+            return;
+        }
+        view.disksIn = page.words.language;
+        view.stopDisks?.();
+        view.stopDisks = renderDisks(view.disks, { words: page.words,
+            notes: job.progress.diskNotes, names: job.record?.files.map((file) => file.name) ?? [],
+            idBase: job.id, element });
     }
 
     // A new result's line, waiting; `actions` are what its button does.
@@ -191,12 +208,13 @@ export function makeView(page) {
         const logHeading = element('h3', { class: 'log-heading' });
         const log = element('pre', { class: 'log' });
         const downloads = element('div', { class: 'downloads' });
-        details.append(summary, sentence, logHeading, log, downloads);
+        const disks = element('div', { class: 'disks' });
+        details.append(summary, sentence, logHeading, log, downloads, disks);
         const button = element('button', { type: 'button', id: `${id}-button`,
             'aria-labelledby': `${id}-button ${id}-name` });
         item.append(details, button);
         const view = { item, details, summary, name, folder, found, outcome, sentence,
-            logHeading, log, downloads, button };
+            logHeading, log, downloads, disks, button };
         list.append(item);
         // The size, asked now, fixes what the File is: an engine that learns it
         // only when asked (Chromium) would otherwise take a file changed or
@@ -219,6 +237,7 @@ export function makeView(page) {
             if (details.open && !view.downloads.hasChildNodes()) {
                 renderDownloads(job);
             }
+            renderDiskView(job);
         });
         page.jobs.push(job);
         unplaced.push(job);

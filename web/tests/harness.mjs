@@ -38,16 +38,20 @@ function withTempDir(use) {
     }
 }
 
-export function sampleImage() {
+export function sampleImage(flags = []) {
     return withTempDir((dir) => {
         const path = join(dir, 'sample.d88');
-        const made = spawnSync(mksample, [path]);
+        const made = spawnSync(mksample, [...flags, path]);
         if (made.status !== 0) {
             throw new Error(`mksample failed: ${made.stderr}`);
         }
         return readFileSync(path);
     });
 }
+
+// A disk A whose files stop at a track it lacks, a damaged, a missing and a
+// renumbered sector (mksample --stops).
+export const stoppingImage = () => sampleImage(['--stops']);
 
 // The files the tool cuts from disk A, in the product's order, each with its
 // size, as mksample has them from the product's table.
@@ -374,7 +378,8 @@ class SeleniumPage {
     }
 
     async pressKey(name) {
-        const keys = { Enter: Key.ENTER, Space: Key.SPACE, Tab: Key.TAB };
+        const keys = { Enter: Key.ENTER, Space: Key.SPACE, Tab: Key.TAB,
+            ArrowDown: Key.ARROW_DOWN, ArrowRight: Key.ARROW_RIGHT, End: Key.END };
         await answered(this.driver.actions().sendKeys(keys[name]).perform(), name);
     }
 

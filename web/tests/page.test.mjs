@@ -22,7 +22,7 @@ import { catalogues, languages, messagePattern, numbers, readMessage, reservedNa
     from './catalogues.mjs';
 import { fitName } from '../page/names.mjs';
 import { benchImage, engines, imageCases, imageFiles, launchBrowser, pageFile, productFiles,
-    runNative, serveSite, shiftJis, toolMessage } from './harness.mjs';
+    runNative, serveSite, shiftJis, stoppingImage, toolMessage } from './harness.mjs';
 
 // Only against a hang; nothing here is timed.
 const LONG = { timeout: 300_000 };
@@ -1295,6 +1295,111 @@ for (const engine of engines) {
                 }
             });
 
+        test('an opened result shows its disk: the facts, a named map and its table, each '
+            + 'missing sector marked and said', LONG, async () => {
+            const page = await openPage(browser, server.url,
+                { width: 320, height: 700, isMobile: true });
+            const stopping = imageFiles([{ name: 'stops.d88', bytes: stoppingImage() }]);
+            try {
+                await page.setFiles('#images', stopping.paths);
+                await finishedResults(page, 1);
+                await page.click('#result-1 summary');
+                await page.waitFor(() => document.querySelector('#result-1 svg.map') !== null);
+                const seen = await page.evaluate(() => {
+                    const disk = document.querySelector('#result-1 .disk');
+                    const map = disk.querySelector('svg.map');
+                    const hatch = (path) => document.querySelector(
+                        path.getAttribute('fill')?.replace(/^url\((#[^)]+)\)$/u, '$1') || 'none');
+                    // Each mark is a square of a path, its place in the grid the rank
+                    // of its corner among all the marks' corners.
+                    const corners = (path) => Array.from(path.getAttribute('d')
+                        .matchAll(/M(\d+) (\d+)/gu), ([, x, y]) => [Number(x), Number(y)]);
+                    const all = Array.from(map.querySelectorAll('path.mark'), corners).flat();
+                    const rank = (values) => [...new Set(values)].sort((a, b) => a - b);
+                    const xs = rank(all.map(([x]) => x));
+                    const ys = rank(all.map(([, y]) => y));
+                    const missing = Array.from(map.querySelectorAll('path.missing'));
+                    return {
+                        heading: disk.querySelector('h4').textContent,
+                        facts: Array.from(disk.querySelectorAll('.disk-facts div'),
+                            (pair) => [pair.children[0].textContent, pair.children[1].textContent]),
+                        stops: Array.from(disk.querySelectorAll('.disk-stops li'),
+                            (item) => item.textContent),
+                        role: map.getAttribute('role'),
+                        label: map.getAttribute('aria-label'),
+                        describedBy: document.getElementById(map.getAttribute('aria-describedby'))
+                            ?.className,
+                        tabStops: disk.querySelectorAll('[tabindex]').length,
+                        missing: missing.flatMap(corners)
+                            .map(([x, y]) => `${ys.indexOf(y)},${xs.indexOf(x)}`).sort(),
+                        hatched: missing.length > 0
+                            && missing.every((path) => hatch(path)?.tagName === 'pattern'),
+                        width: document.documentElement.scrollWidth,
+                        screen: document.documentElement.clientWidth,
+                    };
+                });
+                const words = catalogue('en');
+                assert.equal(seen.heading, words.diskHeading.replace('{index}', '1'));
+                assert.deepEqual(Object.fromEntries(seen.facts), {
+                    [words.diskName]: 'STOPS', [words.diskMedia]: '2DD',
+                    [words.diskWriteProtected]: words.yes, [words.diskSize]: '322,308 bytes',
+                    [words.diskTracks]: '74 tracks',
+                    [words.diskSignature]: words.signatureLetter.replace('{letter}', 'A') });
+                assert.deepEqual(seen.stops.map((text) => readMessage('en', 'stopMissing', text)
+                    ?? readMessage('en', 'stopDamaged', text)
+                    ?? readMessage('en', 'stopNoTrack', text)
+                    ?? readMessage('en', 'stopRenumbered', text)), [
+                    { name: 'PROG', track: '3', sector: '1' },
+                    { name: 'MUS02', track: '64', sector: '12', size: '100' },
+                    { name: 'MUS05', track: '67', sector: '13' },
+                    { name: 'MUS08', track: '71', sector: '3', id: 'C 80 H 1 R 3 N 1' }]);
+                assert.equal(seen.stops[2], 'MUS05: track 67, sector 13 is missing');
+                assert.equal(seen.role, 'img');
+                assert.deepEqual(readMessage('en', 'mapLabel', seen.label),
+                    { index: '1', tracks: '74', count: '18' });
+                assert.equal(seen.describedBy, 'disk-mark');
+                assert.equal(seen.tabStops, 1, 'the map is one tab stop');
+                // Track 3 is drawn as PROG's 16 missing sectors, track 67's R13 in its
+                // place between R12 and R14, track 71's R3 after R2, before the one renumbered.
+                assert.deepEqual(seen.missing, [...Array.from({ length: 16 }, (_, x) => `3,${x}`),
+                    '67,12', '71,2'].sort());
+                assert.ok(seen.hatched, 'every missing sector is hatched');
+                assert.ok(seen.width <= seen.screen, `page ${seen.width}px, screen ${seen.screen}px`);
+
+                // The keys walk the marks; each says its track, ID and file.
+                await page.evaluate(() => document.querySelector('#result-1 svg.map').focus());
+                const said = () => page.evaluate(() =>
+                    document.querySelector('#result-1 .disk-mark').textContent);
+                assert.deepEqual(readMessage('en', 'markOther', await said()),
+                    { track: '0', id: 'C 0 H 0 R 1 N 1' });
+                for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown']) {
+                    await page.pressKey(key);
+                }
+                assert.deepEqual(readMessage('en', 'markMissing', await said()),
+                    { track: '3', id: 'C 1 H 1 R 1 N 1', name: 'PROG' });
+                await page.pressKey('ArrowDown');
+                await page.pressKey('End');
+                assert.deepEqual(readMessage('en', 'markSector', await said()),
+                    { track: '4', id: 'C 2 H 0 R 16 N 1', name: 'PROG' });
+
+                // The table holds a row per track, track 67's saying what is missing.
+                await page.click('#result-1 .disk-tracks summary');
+                await page.waitFor(() => document.querySelector('#result-1 .disk-tracks tbody'));
+                const rows = await page.evaluate(() => Array.from(
+                    document.querySelectorAll('#result-1 .disk-tracks tbody tr'),
+                    (row) => Array.from(row.children, (cell) => cell.textContent)));
+                assert.equal(rows.length, 75);
+                assert.equal(rows[67][0], '67');
+                assert.equal(rows[67][2], 'MUS04 and MUS05');
+                assert.equal(rows[67][3], 'R13 (MUS05)');
+                assert.equal(rows[3][1], words.trackAbsent);
+                assert.deepEqual(await axeViolations(page), [], 'the disk shown');
+            } finally {
+                stopping.remove();
+                await page.close();
+            }
+        });
+
         test('at 320 px a long name scrolls nothing sideways', LONG, async () => {
             const page = await openPage(browser, server.url,
                 { width: 320, height: 700, isMobile: true });
@@ -1348,6 +1453,18 @@ for (const engine of engines) {
                             await page.click('#result-1-button');
                             await finishedResults(page, 4);
                             assert.deepEqual(await axeViolations(page), [], 'after the runs');
+                            await page.evaluate(() => {
+                                document.querySelector('#result-2 details').open = true;
+                            });
+                            await page.waitFor(() => document
+                                .querySelectorAll('#result-2 svg.map').length === 3);
+                            await page.evaluate(() => document.querySelectorAll(
+                                '#result-2 .disk-tracks').forEach((tracks) => {
+                                tracks.open = true;
+                            }));
+                            await page.waitFor(() => document
+                                .querySelectorAll('#result-2 table.tracks').length === 3);
+                            assert.deepEqual(await axeViolations(page), [], 'its disks shown');
                         } finally {
                             busy.remove();
                             await page.close();
