@@ -1,4 +1,3 @@
-/* The yardstick of bench/yardstick.sh: the fewest reads that give the same files as d88cut. */
 /* A yardstick for the tool's cost: the same job as d88cut on well-formed images (16 sectors of 256
  * bytes per track), with the least I/O: one pread per disk header, one pread per touched track, one
  * write per output file. Build: cc -O2 -o least_io least_io.c; run: least_io IMAGE (cuts into the
@@ -19,12 +18,13 @@ static uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 static int64_t disk_at[64];
 
-/* finds sector r (C = t/2, H = t%2, N = 1) in the track buffer; returns its data or NULL */
+/* finds sector r (C = t/2, H = t%2, N = 1) in the track buffer; returns its data or NULL. Only a
+ * sector whose 256 bytes were read counts, so that no copy reads past the buffer. */
 static const uint8_t* find(int t, int r, ssize_t got) {
     ssize_t pos = 0;
     while (pos + 16 <= got) {
         const uint8_t* h = track + pos;
-        if (h[0] == t / 2 && h[1] == t % 2 && h[2] == r && h[3] == 1) return h + 16;
+        if (h[0] == t / 2 && h[1] == t % 2 && h[2] == r && h[3] == 1) return pos + 16 + 256 <= got ? h + 16 : NULL;
         pos += 16 + le16(h + 14);
     }
     return NULL;

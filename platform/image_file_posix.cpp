@@ -112,8 +112,10 @@ uintptr_t pageSize = 0;
 // makes the caller read those bytes from the file instead, as it would have.
 void onBusError(int signal, siginfo_t* info, void* context)
 {
+    // Only a fault the system raised has an address; a SIGBUS that a
+    // program sent (kill, sigqueue) holds its sender there instead.
     auto* at = static_cast<uint8_t*>(info->si_addr);
-    if (copyStart != nullptr && at >= copyStart && at < copyEnd) {
+    if (info->si_code > 0 && copyStart != nullptr && at >= copyStart && at < copyEnd) {
         uint8_t* page = at - (reinterpret_cast<uintptr_t>(at) & (pageSize - 1));
         if (::mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
@@ -122,11 +124,21 @@ void onBusError(int signal, siginfo_t* info, void* context)
         }
     }
     // Not a copy's: handled as it would have been without this handler.
-    if ((otherBusAction.sa_flags & SA_SIGINFO) != 0 && otherBusAction.sa_sigaction != nullptr) {
-        otherBusAction.sa_sigaction(signal, info, context);
+    if ((otherBusAction.sa_flags & SA_SIGINFO) != 0) {
+        if (otherBusAction.sa_sigaction != nullptr) {
+            otherBusAction.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (otherBusAction.sa_handler != SIG_DFL && otherBusAction.sa_handler != SIG_IGN) {
+        otherBusAction.sa_handler(signal);
         return;
     }
     ::sigaction(SIGBUS, &otherBusAction, nullptr);
+    // A fault comes again as the code goes on, now to that action; a signal
+    // that a program sent does not, and is raised again (SA_NODEFER: at once).
+    if (info->si_code <= 0) {
+        (void)::raise(signal);
+    }
 }
 
 bool setBusHandler()

@@ -1,6 +1,7 @@
 // Where the tool meets the system: the image is known by the open file, not by
 // a name that may point elsewhere a moment later, and a read or a write that
 // the system refuses is told and makes the exit status 1.
+#include "image_stream.h"
 #include "messages.h"
 #include "output_file.h"
 #include "product_files.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +24,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace d88test;
@@ -325,6 +328,28 @@ TEST(OutputFile, WriteCutBySignalIsAskedAgain)
     Bytes want(filler, '#');
     want.insert(want.end(), prog.begin(), prog.end());
     EXPECT_TRUE(sameBytes(want, got));
+}
+
+// The reader's map handles the bus errors of its own copies; a SIGBUS that
+// another program sends once the map is made still ends the run as it did
+// before there was a map, by the signal (or by a sanitizer's report).
+TEST(ImageMapDeathTest, ABusSignalSentOnceTheFileIsMappedStillEndsTheRun)
+{
+    TempDir dir;
+    const std::string path = dir.file("image.d88");
+    writeFile(path, Bytes(4 * ImageStream::BUFFER_SIZE, 0x5A));
+    const auto mapThenSignal = [&path] {
+        ImageStream stream;
+        uint8_t got[16];
+        if (!stream.open(path.c_str()) || !stream.seek(0) || stream.readFar(got, 16) != 16) {
+            std::_Exit(2);
+        }
+        (void)::kill(::getpid(), SIGBUS);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(
+        mapThenSignal(),
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 
 } // namespace

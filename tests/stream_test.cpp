@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace d88test;
@@ -18,12 +19,27 @@ namespace {
 
 constexpr int64_t B = static_cast<int64_t>(ImageStream::BUFFER_SIZE);
 
-// Windows maps no file: there a far read goes to the file as any other does.
-#ifdef _WIN32
+// The page maps no file: there a far read goes to the file as any other does.
+#ifdef __EMSCRIPTEN__
 constexpr bool FILES_ARE_MAPPED = false;
 #else
 constexpr bool FILES_ARE_MAPPED = true;
 #endif
+
+// Windows refuses to cut a file short while a view of it is mapped.
+#ifdef _WIN32
+constexpr bool MAPPED_FILES_SHRINK = false;
+#else
+constexpr bool MAPPED_FILES_SHRINK = true;
+#endif
+
+// Cuts the file at path to size; false where the system refused.
+bool cutShort(const std::string& path, uintmax_t size)
+{
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    return !error;
+}
 
 // Bytes that differ from their neighbours, so a read from the wrong place shows.
 Bytes pattern(size_t size)
@@ -218,7 +234,17 @@ TEST(StreamChanges, FarReadOfAPageCutAfterTheMapReadsTheFile)
     ASSERT_EQ(stream.readFar(got, 16), 16u);
     const uint64_t reads = stream.fileReads();
 
-    std::filesystem::resize_file(dir.file("f"), 100);
+    if (!MAPPED_FILES_SHRINK) {
+        // Nothing is cut, and the map still serves every far read.
+        ASSERT_FALSE(cutShort(dir.file("f"), 100));
+        ASSERT_TRUE(stream.seek(2 * B));
+        EXPECT_EQ(stream.readFar(got, 16), 16u);
+        EXPECT_TRUE(sameBytes(Bytes(file.begin() + 2 * B, file.begin() + 2 * B + 16),
+                              Bytes(got, got + 16)));
+        EXPECT_EQ(stream.fileReads(), reads);
+        return;
+    }
+    ASSERT_TRUE(cutShort(dir.file("f"), 100));
     ASSERT_TRUE(stream.seek(2 * B));
     EXPECT_EQ(stream.readFar(got, 16), 0u);
     EXPECT_EQ(stream.fileReads(), reads + 1);
@@ -241,7 +267,11 @@ TEST(StreamChanges, DropFitsTheMapToAShrunkFile)
     ASSERT_TRUE(stream.seek(3 * B));
     ASSERT_EQ(stream.readFar(got, 16), 16u);
 
-    std::filesystem::resize_file(dir.file("f"), 100);
+    if (!MAPPED_FILES_SHRINK) {
+        ASSERT_FALSE(cutShort(dir.file("f"), 100));
+        return;
+    }
+    ASSERT_TRUE(cutShort(dir.file("f"), 100));
     stream.drop();
     ASSERT_TRUE(stream.seek(90));
     EXPECT_EQ(stream.readFar(got, 16), 10u);

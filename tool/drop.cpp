@@ -449,8 +449,8 @@ int dropImages(int count, char* const paths[])
         say(stdout, Message::DropHint, 0, {});
         return 1;
     }
-    // Every image is known before the first is cut, so that none is ever
-    // written over by the files of another.
+    // Every image is found before the first is cut, so that the walk of a
+    // folder given never enters the folders that the cuts make in it.
     Drop drop;
     for (int i = 0; i < count; ++i) {
         gather(drop, paths[i]);

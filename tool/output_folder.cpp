@@ -14,26 +14,36 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-} // namespace
-
-bool outputFolderFor(const char* path, char* out, size_t capacity)
+size_t nameStartOf(const char* path, size_t length)
 {
-    const size_t length = std::strlen(path);
     size_t nameStart = 0;
     for (size_t i = 0; i < length; ++i) {
         if (isSeparator(path[i])) {
             nameStart = i + 1;
         }
     }
-    // The extension: from the last dot of the name, when the dot neither
-    // starts the name (".d88" is all name) nor ends it.
-    size_t end = length;
+    return nameStart;
+}
+
+// Where the extension starts: at the last dot of the name, when the dot
+// neither starts the name (".d88" is all name) nor ends it; length if none.
+size_t extensionStartOf(const char* path, size_t length, size_t nameStart)
+{
     for (size_t i = length; i > nameStart + 1; --i) {
         if (path[i - 1] == '.') {
-            end = i < length ? i - 1 : length;
-            break;
+            return i < length ? i - 1 : length;
         }
     }
+    return length;
+}
+
+} // namespace
+
+bool outputFolderFor(const char* path, char* out, size_t capacity)
+{
+    const size_t length = std::strlen(path);
+    const size_t nameStart = nameStartOf(path, length);
+    const size_t end = extensionStartOf(path, length, nameStart);
     const bool suffixed = end == length;
     const size_t needed = end + (suffixed ? sizeof FOLDER_SUFFIX - 1 : 0) + 1;
     if (nameStart == length || needed > capacity) {
@@ -68,17 +78,6 @@ bool sameLetters(const char* a, const char* b, size_t length)
         }
     }
     return true;
-}
-
-size_t nameStartOf(const char* path, size_t length)
-{
-    size_t nameStart = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (isSeparator(path[i])) {
-            nameStart = i + 1;
-        }
-    }
-    return nameStart;
 }
 
 // The folder for the image at path, named as Windows keeps a name, with no
@@ -174,13 +173,7 @@ bool outputFolderChoice(const char* path, int choice, char* out, size_t capacity
     static char shorter[PATH_BYTES];
     const size_t length = std::strlen(path);
     const size_t nameStart = nameStartOf(path, length);
-    size_t stemEnd = length;
-    for (size_t i = length; i > nameStart + 1; --i) {
-        if (path[i - 1] == '.') {
-            stemEnd = i < length ? i - 1 : length;
-            break;
-        }
-    }
+    const size_t stemEnd = extensionStartOf(path, length, nameStart);
     if (length + 1 > sizeof shorter) {
         return false;
     }
