@@ -6,7 +6,7 @@
 # strace -y names each descriptor's file as <PATH>, so only calls on PATH
 # count. A call that another process interrupted is logged in two lines,
 # "<unfinished ...>" and "<... NAME resumed>": it counts once, its result
-# comes from the second. Shared by bench/measure.sh and .ci/wine-calls.sh.
+# comes from the second. Shared by bench/measure.sh and tests/windows/image_calls.sh.
 function result(line,   parts, n) {
     n = split(line, parts, ") = ")
     return n > 1 ? parts[n] + 0 : 0

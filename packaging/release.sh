@@ -17,39 +17,46 @@
 # missing or failing one stops it with the reason, and dist/ is written only
 # when every asset is made.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+shopt -s inherit_errexit
+
+# --- the environment -------------------------------------------------------------
+# The script runs again under env -i in a bash that reads no startup file, so
+# that nothing of the caller's shell (a BASH_ENV, functions, variables) is in
+# it: only the variables below, the system's PATH, and what this first pass
+# found (the number of jobs, npm). Builtins only until then: a function of
+# the caller's may stand in for any command.
+if [[ ${D88CUT_RELEASE_PASS:-} != clean ]]; then
+    kept=(D88CUT_RELEASE_PASS=clean PATH=/usr/sbin:/usr/bin:/sbin:/bin
+        "D88CUT_RELEASE_JOBS=${CMAKE_BUILD_PARALLEL_LEVEL:-}")
+    # npm may come from elsewhere than Debian; it only fetches the packages
+    # that web/package-lock.json names, by their checksums.
+    kept+=("D88CUT_RELEASE_NPM=$(builtin type -P npm || builtin echo)")
+    left_out=()
+    for name in $(builtin compgen -e); do
+        case $name in
+            HOME | USER | LOGNAME | TERM | SOURCE_DATE_EPOCH | \
+                http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY | \
+                npm_config_* | NPM_CONFIG_* | NODE_EXTRA_CA_CERTS)
+                kept+=("$name=${!name}") ;;
+            CMAKE_BUILD_PARALLEL_LEVEL | D88CUT_RELEASE_*) ;;
+            CC | CXX | CPP | *FLAGS | LDLIBS | *_PATH | CPATH | GCC_* | \
+                CMAKE_* | DESTDIR | EM_* | EMCC_* | NODE_* | MAKE* | LD_* | DEB_* | BASH_ENV | ENV)
+                left_out+=("$name") ;;
+        esac
+    done
+    if ((${#left_out[@]})); then
+        builtin echo "release.sh: the builds leave out the caller's ${left_out[*]}" >&2
+    fi
+    builtin exec /usr/bin/env -i "${kept[@]}" /bin/bash --noprofile --norc "$0" "$@"
+fi
+here=$(dirname "$0")
+cd "$here/.."
 root=$PWD
 dist=$root/dist
 staging=$root/build-dist
-
-# --- the environment -------------------------------------------------------------
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-# npm may come from elsewhere than Debian; it only fetches the packages that
-# web/package-lock.json names, by their checksums.
-npm=$(command -v npm || true)
-left_out=()
-for name in $(declare -Fx | cut -d' ' -f3); do
-    unset -f "$name"
-done
-for name in $(compgen -e); do
-    case $name in
-        HOME | USER | LOGNAME | TERM | SOURCE_DATE_EPOCH) ;;
-        CMAKE_BUILD_PARALLEL_LEVEL) unset "$name" ;;
-        http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY) ;;
-        npm_config_* | NPM_CONFIG_* | NODE_EXTRA_CA_CERTS) ;;
-        *)
-            case $name in
-                CC | CXX | CPP | *FLAGS | LDLIBS | *_PATH | CPATH | GCC_* | \
-                    CMAKE_* | DESTDIR | EM_* | EMCC_* | NODE_* | MAKE* | LD_* | DEB_*)
-                    left_out+=("$name") ;;
-            esac
-            unset "$name" 2>/dev/null || true ;;
-    esac
-done
-export PATH=/usr/sbin:/usr/bin:/sbin:/bin
-if ((${#left_out[@]})); then
-    echo "release.sh: the builds leave out the caller's ${left_out[*]}" >&2
-fi
+jobs=${D88CUT_RELEASE_JOBS:-$(nproc)}
+npm=$D88CUT_RELEASE_NPM
+unset D88CUT_RELEASE_PASS D88CUT_RELEASE_JOBS D88CUT_RELEASE_NPM
 
 # Sorting, the zip's local times and the modes of new folders do not depend
 # on who runs this.
@@ -97,7 +104,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
 fi
 export SOURCE_DATE_EPOCH
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+changes=$(git -C "$root" status --porcelain --untracked-files=no)
+if [ -n "$changes" ]; then
     echo "warning: the tree has changes not committed: dist/ will not be its commit's release" >&2
 fi
 rm -rf "$dist" "$staging"
@@ -116,15 +124,14 @@ build()
 }
 
 # stage BUILD COMPONENT NAME [--strip]: what the build installs for
-# COMPONENT, under a folder NAME, stripped when cpack strips it; prints the
-# staging folder.
+# COMPONENT, under a folder NAME of BUILD/release-stage, stripped when cpack
+# strips it. Not in a command substitution: a failed install stops the release.
 stage()
 {
     local where=$1/release-stage
     rm -rf "$where"
     mkdir -p "$where"
-    cmake --install "$1" --component "$2" --prefix "$where/$3" "${@:4}" >/dev/null
-    echo "$where"
+    run "installing $2 from $1" cmake --install "$1" --component "$2" --prefix "$where/$3" "${@:4}"
 }
 
 # --- the Linux packages --------------------------------------------------------
@@ -136,17 +143,19 @@ for preset in release arm64 armhf; do
     # with SOURCE_DATE_EPOCH as their time.
     rm -f "$dir"/*.deb
     (cd "$dir" && run "cpack -G DEB in $dir" cpack -G DEB)
-    deb=$(echo "$dir"/"$(value "$dir" CPACK_PACKAGE_NAME)"_*.deb)
+    package=$(value "$dir" CPACK_PACKAGE_NAME)
+    deb=$(echo "$dir/${package}"_*.deb)
     [ -f "$deb" ] || die "cpack made no .deb in $dir"
     # Every package needs the C library; a .deb that names none lacks a step.
     depends=$(dpkg-deb -f "$deb" Depends)
-    [[ $depends == *libc6* ]] || die "$(basename "$deb") names no dependency on libc6 (Depends: $depends)"
+    [[ $depends == *libc6* ]] || die "${deb##*/} names no dependency on libc6 (Depends: $depends)"
     cp "$deb" "$staging/"
     # The tarball holds the component cpack's TGZ holds, under the same
     # name; tar here, as cpack stores the members in the order the file
     # system lists them.
     name=$(value "$dir" CPACK_PACKAGE_FILE_NAME)
-    staged=$(stage "$dir" d88cut "$name" --strip)
+    stage "$dir" d88cut "$name" --strip
+    staged=$dir/release-stage
     (cd "$staged" && find "$name" -mindepth 1 | sort |
         tar --no-recursion --format=gnu --owner=root:0 --group=root:0 \
             --mtime="@$SOURCE_DATE_EPOCH" --mode=u=rwX,go=rX -T - -cf -) |
@@ -157,7 +166,8 @@ done
 build windows
 say "the Windows zip"
 name=$(value build-windows CPACK_PACKAGE_FILE_NAME)
-staged=$(stage build-windows windows-zip "$name")
+stage build-windows windows-zip "$name"
+staged=build-windows/release-stage
 # The .exe comes stripped from its link (CMakeLists.txt). Files only, as
 # cpack's zip has them; DOS times are local times, in UTC here.
 find "$staged" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -172,13 +182,16 @@ modules=$root/build-web-modules
 rm -rf "$modules"
 mkdir "$modules"
 cp web/package.json web/package-lock.json "$modules/"
-(cd "$modules" && run "npm ci" env PATH="$(dirname "$npm"):$PATH" "$npm" ci --omit=dev --no-audit --no-fund)
+(cd "$modules" && run "npm ci" env PATH="${npm%/*}:$PATH" "$npm" ci --omit=dev --no-audit --no-fund)
 build web -DD88CUT_WEB_MODULES="$modules/node_modules"
 cp build-web/site/index.html "$staging/index.html"
 (cd "$staging" && sha256sum -- * >SHA256SUMS)
 mv "$staging" "$dist"
 
-say "dist/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, $(git -C "$root" log -1 --format=%h))"
+commit=$(git -C "$root" log -1 --format=%h)
+say "dist/ (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, $commit)"
 (cd "$dist" && for f in *; do
-    printf '%-34s %8s  %s\n' "$f" "$(stat -c %s "$f")" "$(sha256sum "$f" | cut -d' ' -f1)"
+    size=$(stat -c %s "$f")
+    sum=$(sha256sum "$f")
+    printf '%-34s %8s  %s\n' "$f" "$size" "${sum%% *}"
 done)

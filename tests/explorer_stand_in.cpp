@@ -3,7 +3,7 @@
 // manager starts a console program, with the images' paths as wide
 // arguments, then plays the user who reads the window: presses the keys that
 // must not close it (Alt+Tab, Shift, Ctrl, the Windows key, the IME keys;
-// when D88CUT_IDLE_KEYS is set), then Enter. Run under Wine by .ci/console.sh:
+// when D88CUT_IDLE_KEYS is set), then Enter. Run under Wine by tests/windows/console_check.sh:
 //   explorer.exe [--shared] D88CUT.EXE FOLDER [IMAGE...]
 // FOLDER is the folder the tool starts in, D88CUT_PROMPT the tool's prompt in
 // the user's language. With --shared the tool shares the stand-in's console,

@@ -1,5 +1,5 @@
 // Plays another program that has a file open without sharing it, for the
-// console checks under Wine (.ci/console.sh):
+// console checks under Wine (tests/windows/console_check.sh):
 //   hold.exe FILE PROGRAM ARGUMENT
 // opens FILE with no sharing, runs PROGRAM with ARGUMENT in the same console
 // and exits with its status (2 when FILE cannot be held or PROGRAM started).

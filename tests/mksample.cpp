@@ -13,6 +13,9 @@
 //   mksample --message cutting      the "cutting ... NAME" lines of disk A, in order
 //   mksample --message cutting LANG the same lines as a terminal shows them in LANG (en, ja)
 //   mksample --message prompt LANG  the drop window's last line in the language LANG (en, ja)
+//   mksample --message text LANG KEY [NAME=VALUE...]
+//                                   the catalogue's message KEY (FilesCut, ReasonExists, ...) in
+//                                   LANG with its placeholders filled in; count=N picks its form
 //
 // The sample is synthetic: disk A carries tracks 0 to 79 with labelled
 // sectors, disk B only its identification sector, and a third disk has no
@@ -26,9 +29,11 @@
 #include "tool_output.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 using namespace d88test;
 
@@ -72,6 +77,65 @@ int put(const std::string& bytes)
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 1;
 }
 
+// The messages the console checks word through --message text, by the names
+// of their keys.
+struct NamedMessage {
+    const char* name;
+    Message message;
+};
+constexpr NamedMessage NAMED_MESSAGES[] = {
+    {"HelpWindows", Message::HelpWindows},
+    {"OpenFailedReason", Message::OpenFailedReason},
+    {"DropHint", Message::DropHint},
+    {"FilesCut", Message::FilesCut},
+    {"NotD88", Message::NotD88},
+    {"NoSetDisk", Message::NoSetDisk},
+    {"NoDiskA", Message::NoDiskA},
+    {"FolderHasNoImage", Message::FolderHasNoImage},
+    {"FileNotFound", Message::FileNotFound},
+    {"SummaryAllCut", Message::SummaryAllCut},
+    {"ReasonNotFound", Message::ReasonNotFound},
+    {"ReasonInUse", Message::ReasonInUse},
+    {"ReasonInvalidName", Message::ReasonInvalidName},
+};
+
+// --message text LANG KEY [NAME=VALUE...]; 2 for a key or argument it does not know.
+int catalogueMessage(int argc, char* argv[])
+{
+    const NamedMessage* named = nullptr;
+    for (const NamedMessage& candidate : NAMED_MESSAGES) {
+        if (std::strcmp(candidate.name, argv[4]) == 0) {
+            named = &candidate;
+        }
+    }
+    if (named == nullptr) {
+        return 2;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    int64_t count = 0;
+    for (int i = 5; i < argc; ++i) {
+        const char* equals = std::strchr(argv[i], '=');
+        if (equals == nullptr) {
+            return 2;
+        }
+        names.emplace_back(argv[i], static_cast<size_t>(equals - argv[i]));
+        values.emplace_back(equals + 1);
+        if (names.back() == "count") {
+            count = std::strtoll(equals + 1, nullptr, 10);
+        }
+    }
+    std::vector<MessageArgument> arguments(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        arguments[i].name = names[i].c_str();
+        arguments[i].value = values[i].c_str();
+    }
+    const char* text = messageText(languageOf(argv[3]), named->message, count);
+    std::vector<char> out(formatMessage(nullptr, 0, text, arguments.data(), arguments.size()) + 1);
+    (void)formatMessage(out.data(), out.size(), text, arguments.data(), arguments.size());
+    return put(out.data());
+}
+
 int message(int argc, char* argv[])
 {
     const std::string which = argv[2];
@@ -95,6 +159,9 @@ int message(int argc, char* argv[])
     }
     if (argc == 4 && which == "prompt") {
         return put(messageText(languageOf(argv[3]), Message::PressAKey));
+    }
+    if (argc >= 5 && which == "text") {
+        return catalogueMessage(argc, argv);
     }
     if (argc == 4 && which == "recognised" && std::strlen(argv[3]) == 1) {
         return put(recognised(static_cast<uint8_t>(argv[3][0])));
@@ -138,6 +205,7 @@ int main(int argc, char* argv[])
     }
     std::fprintf(stderr,
                  "usage: mksample IMAGE | --stops IMAGE | --check DIR | --names | --size NAME |"
-                 " --message open-failed|cutting|recognised LETTER|prompt LANG\n");
+                 " --message open-failed|cutting|recognised LETTER|prompt LANG|"
+                 "text LANG KEY [NAME=VALUE...]\n");
     return 2;
 }

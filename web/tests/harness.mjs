@@ -13,9 +13,11 @@ import puppeteer from 'puppeteer-core';
 import { Builder, By, Key } from 'selenium-webdriver';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
-// The native preset's build (cmake --preset default) and the web preset's.
-export const nativeTool = join(root, 'build', 'd88cut');
-const mksample = join(root, 'build', 'tests', 'mksample');
+// The command line's build (the default preset's, or the one D88CUT_NATIVE_BUILD
+// names: the web-checks workflow's tests build their own) and the web preset's.
+const nativeBuild = process.env.D88CUT_NATIVE_BUILD ?? join(root, 'build');
+export const nativeTool = join(nativeBuild, 'd88cut');
+const mksample = join(nativeBuild, 'tests', 'mksample');
 // D88CUT_BUILD_WEB names another web build, for a run beside a rebuild.
 export const buildWeb = process.env.D88CUT_BUILD_WEB ?? join(root, 'build-web');
 export const siteDir = join(buildWeb, 'site');
@@ -114,7 +116,7 @@ function unformattedDisk() {
 }
 
 // An image that mkimage64 makes, by its flag.
-const mkimage64 = join(root, 'build', 'bench', 'mkimage64');
+const mkimage64 = join(nativeBuild, 'bench', 'mkimage64');
 export function benchImage(flag) {
     return withTempDir((dir) => {
         const path = join(dir, 'image.d88');

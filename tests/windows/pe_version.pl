@@ -4,7 +4,7 @@
 # compare: the fixed file and product versions, then one PATH=VALUE line per
 # string and per translation. Fails (status not 0) on a malformed resource.
 #
-#   wrestool -x --raw -t 16 d88cut.exe | perl .ci/pe-version.pl
+#   wrestool -x --raw -t 16 d88cut.exe | perl tests/windows/pe_version.pl
 use strict;
 use warnings;
 

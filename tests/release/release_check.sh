@@ -8,28 +8,20 @@
 # build path, and lintian and hardening-check judge every .deb. Beside the
 # releases, in a third clone, the whole test suite runs against arm64 and
 # armhf builds under qemu-user, their binaries byte for byte the ones in the
-# packages; and that clone's release must stop, saying why, when a packaging
-# tool is missing and when it fails.
+# packages; and in a fourth, the release must stop, with no dist/, when a
+# packaging tool is missing and when any tool it runs fails.
 #
-#   bash .ci/release.sh        (from the project root)
+#   release_check.sh SOURCE     (the test of cmake --workflow --preset release-checks)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
-# shellcheck source=.ci/lib-deb.sh
-source .ci/lib-deb.sh
+cd "$1"
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
+# shellcheck source=tests/package/deb_checks.sh
+source tests/package/deb_checks.sh
 started=$SECONDS
-
-# --- tools -------------------------------------------------------------------
-want_installed git cmake make g++ dpkg-dev libgtest-dev zip unzip mandoc perl \
-    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-arm-linux-gnueabihf libc6-dev-armhf-cross \
-    qemu-user g++-mingw-w64-x86-64 emscripten file util-linux
-want_deb_checks
-# Node.js may come from elsewhere than Debian, with npm inside it.
-want_command node nodejs
-want_command npm npm
-want_command diffoscope diffoscope-minimal
-install_wanted
+needs git cmake make g++ dpkg-shlibdeps zip unzip perl aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ \
+    qemu-aarch64 qemu-arm x86_64-w64-mingw32-g++ emcc file unshare node npm diffoscope lintian \
+    hardening-check
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,17 +45,23 @@ half=$(((jobs + 1) / 2))
 
 # A caller's environment that would change every build, were it let in:
 # another compiler, flags, a build type, a generator, a toolchain, an install
-# folder, a compiler named g++ first in PATH that cannot compile.
+# folder, a compiler named g++ first in PATH that cannot compile, and shell
+# functions that stand in for the commands the release runs (from a BASH_ENV
+# file, and exported).
 decoy=$work/decoy
 mkdir -p "$decoy/bin"
 # shellcheck disable=SC2016 # $0 is the decoy's own
 printf '#!/bin/sh\necho "a compiler of the caller ran: $0" >&2\nexit 1\n' >"$decoy/bin/g++"
 chmod +x "$decoy/bin/g++"
 for tool in c++ cc gcc cmake; do ln -s g++ "$decoy/bin/$tool"; done
+for tool in rm find sort mkdir cp mv cmake tar gzip sha256sum; do
+    printf '%s() { echo "a function of the caller ran: %s" >&2; return 1; }\n' "$tool" "$tool"
+done >"$decoy/bash_env"
 hostile_env=(CC=clang CXX=clang++ CFLAGS="-O0 -fno-inline" CXXFLAGS="-O0 -fno-inline -DNDEBUG"
     CPPFLAGS=-DD88CUT_CALLER=1 LDFLAGS="-Wl,--build-id=none -Wl,-z,norelro" LDLIBS=-lm
     CMAKE_BUILD_TYPE=Debug CMAKE_GENERATOR=Ninja CMAKE_TOOLCHAIN_FILE="$decoy/none.cmake"
     CMAKE_CXX_COMPILER_LAUNCHER=false DESTDIR="$decoy/destdir" EMCC_CFLAGS=-O0
+    BASH_ENV="$decoy/bash_env" "BASH_FUNC_touch%%=() { echo 'a function of the caller ran: touch' >&2; return 1; }"
     PATH="$decoy/bin:$PATH")
 
 # release NUMBER DIR TZ UMASK LOCALE [VARIABLE=VALUE...]: in the background,
@@ -106,23 +104,42 @@ for arch in arm64 armhf; do
     suite_pids+=($!)
 done
 
-# --- a release that lacks a tool ----------------------------------------------------
-# In a mount namespace of its own, the third clone's release sees a
-# dpkg-shlibdeps that is missing (not executable), then one that fails.
-fake=$work/dpkg-shlibdeps
-printf '#!/bin/sh\necho "dpkg-shlibdeps: error: no dependency information found" >&2\nexit 2\n' >"$fake"
-chmod +x "$fake"
+# --- releases that lack a tool, or whose tool fails -----------------------------------
+# In a fourth clone, one case after another, each in a mount namespace of
+# its own: a dpkg-shlibdeps that is missing (not executable), then each tool
+# in turn replaced by a stand-in that fails, in the order the release first
+# runs them (so that each case builds little more than the one before).
+fourth=$work/fourth
+clone "$fourth"
+failing_tools=(git cmake cpack dpkg-shlibdeps dpkg-deb find sort tar gzip touch zip npm sha256sum)
+stand_in=$work/stand-in
+# It leaves its name in a file as well: a tool that runs it (cpack runs
+# dpkg-shlibdeps) may not show its words.
+printf '#!/bin/sh\necho "stand-in for ${0##*/} ran, and fails" >&2\necho "${0##*/}" >>"%s"\nexit 1\n' \
+    "$stand_in.ran" >"$stand_in"
+chmod +x "$stand_in"
 if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare --user --map-root-user --mount); fi
 tool_cases=no
 if "${namespace[@]}" true 2>/dev/null; then
     tool_cases=yes
-    # shellcheck disable=SC2016 # the script's own $1 and $2
-    (cd "$third" && CMAKE_BUILD_PARALLEL_LEVEL=2 "${namespace[@]}" bash -c '
-        target=$(command -v dpkg-shlibdeps)
-        mount --bind /dev/null "$target" && { bash packaging/release.sh >"$1.missing.log" 2>&1; echo $? >"$1.missing.status"; }
-        umount "$target"
-        mount --bind "$2" "$target" && { bash packaging/release.sh >"$1.failing.log" 2>&1; echo $? >"$1.failing.status"; }
-    ' tool-cases "$third" "$fake") &
+    # shellcheck disable=SC2016 # the script's own $1, $2 and $3
+    (cd "$fourth" && CMAKE_BUILD_PARALLEL_LEVEL=2 bash -c '
+        dir=$1 stand_in=$2
+        shift 2
+        case_in() { # NAME TARGET REPLACEMENT
+            '"${namespace[*]}"' bash -c "mount --bind \"\$2\" \"\$1\" && exec bash packaging/release.sh" \
+                case "$2" "$3" >"$dir.$1.log" 2>&1
+            echo $? >"$dir.$1.status"
+            if [ -e dist ]; then echo "left a dist/ folder" >>"$dir.$1.status"; fi
+        }
+        case_in missing "$(PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v dpkg-shlibdeps)" /dev/null
+        # npm is the one tool the release takes from the caller'"'"'s PATH.
+        for tool in "$@"; do
+            target=$(command -v "$tool")
+            [ "$tool" = npm ] || target=$(PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v "$tool")
+            case_in "failing-$tool" "$target" "$stand_in"
+        done
+    ' tool-cases "$fourth" "$stand_in" "${failing_tools[@]}") &
     tools_pid=$!
 fi
 
@@ -148,6 +165,11 @@ for name in CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS LDLIBS CMAKE_BUILD_TYPE CMAK
     CMAKE_TOOLCHAIN_FILE CMAKE_CXX_COMPILER_LAUNCHER DESTDIR EMCC_CFLAGS; do
     grep -qw -- "$name" <<<"$said" || unsaid+=("$name")
 done
+if grep -q 'a function of the caller ran' "$second.log"; then
+    fail caller-functions "a shell function of the caller's ran in release 2: $(grep -m1 'a function of the caller ran' "$second.log")"
+else
+    pass caller-functions "no shell function of the caller's (from BASH_ENV, or exported) ran in release 2"
+fi
 if grep -q 'a compiler of the caller ran' "$second.log"; then
     fail caller-env "a compiler from the caller's PATH ran in release 2"
 elif ((${#unsaid[@]})); then
@@ -243,31 +265,30 @@ for deb in "$work/lint"/*.deb; do
     check_hardening "$deb" "$first/$dir/d88cut"
 done
 
-# --- the releases that lack a tool --------------------------------------------------
-section "a release without dpkg-shlibdeps, and with one that fails"
+# --- the releases that lack a tool, or whose tool fails ----------------------------
+section "a release without dpkg-shlibdeps, and with each tool failing in turn"
 if [ "$tool_cases" = yes ]; then
     wait "$tools_pid" || true
-    # A missing tool stops it before any build; a failing one where it fails.
-    declare -A said=([missing]="missing: dpkg-shlibdeps" [failing]="cpack -G DEB in build-release failed")
-    for case in missing failing; do
-        log=$third.$case.log
-        status=$(cat "$third.$case.status" 2>/dev/null || echo none)
-        tail -n 3 "$log" 2>/dev/null || true
+    for case in missing "${failing_tools[@]/#/failing-}"; do
+        log=$fourth.$case.log
+        status=$(head -n 1 "$fourth.$case.status" 2>/dev/null || echo none)
+        last=$(tail -n 1 "$log" 2>/dev/null || true)
         if [ "$status" = 0 ] || [ "$status" = none ]; then
-            fail "$case-tool" "packaging/release.sh gave status $status with dpkg-shlibdeps $case"
-        elif ! tail -n 1 "$log" | grep -q "release.sh: ${said[$case]}.*; no release made"; then
-            fail "$case-tool" "packaging/release.sh stopped (status $status), but its last line is not \"release.sh: ${said[$case]}...; no release made\""
-        elif ! grep -q dpkg-shlibdeps "$log"; then
-            fail "$case-tool" "packaging/release.sh stopped (status $status) without naming dpkg-shlibdeps"
-        elif [ -e "$third/dist" ]; then
+            tail -n 5 "$log" 2>/dev/null || true
+            fail "$case-tool" "packaging/release.sh gave status $status"
+        elif [ "$case" = missing ] && ! grep -q "release.sh: missing: dpkg-shlibdeps.*; no release made" <<<"$last"; then
+            fail "$case-tool" "packaging/release.sh stopped (status $status), but did not say dpkg-shlibdeps is missing: $last"
+        elif [ "$case" != missing ] && ! grep -qx -- "${case#failing-}" "$stand_in.ran"; then
+            tail -n 5 "$log"
+            fail "$case-tool" "packaging/release.sh stopped (status $status) before it ran ${case#failing-}"
+        elif grep -q dist "$fourth.$case.status"; then
             fail "$case-tool" "packaging/release.sh stopped but left a dist/ folder"
         else
-            pass "$case-tool" "with dpkg-shlibdeps $case, packaging/release.sh stops with status $status, says why, and writes no dist/: $(tail -n 1 "$log")"
+            pass "$case-tool" "packaging/release.sh stops with status $status and writes no dist/: $last"
         fi
     done
 else
-    skip missing-tool "no mount namespace here (${namespace[*]} fails), in which to take a tool away"
-    skip failing-tool "no mount namespace here (${namespace[*]} fails), in which to break a tool"
+    skip tool-cases "no mount namespace here (${namespace[*]} fails), in which to take a tool away"
 fi
 
 # --- the ARM test suites under qemu-user -------------------------------------------
@@ -298,5 +319,5 @@ done
 
 section "the ARM suites under qemu-user"
 printf '  %s\n' "${summaries[@]}"
-echo ".ci/release.sh took $((SECONDS - started)) s"
+echo "release_check.sh took $((SECONDS - started)) s"
 checks_done

@@ -1,13 +1,7 @@
 # shellcheck shell=bash
-# What Debian asks of a .deb, as checks of lib.sh (source lib.sh first):
-# lintian, and hardening-check on the d88cut it ships. Needs lintian,
+# What Debian asks of a .deb, as checks of tests/checks.sh (source it
+# first): lintian, and hardening-check on the d88cut it ships. Needs lintian,
 # devscripts and, for the ARM packages, their cross binutils.
-
-# want_deb_checks: the tools of these checks, for want and install_wanted.
-want_deb_checks() {
-    want_command lintian lintian
-    want_command hardening-check devscripts
-}
 
 # lintian_start DEB...: lintian on each DEB in the background, for
 # check_lintian to read (DEB.lintian, DEB.lintian-status).

@@ -4,38 +4,30 @@
 # part of the image read twice. Counted by bench/image_calls.awk, as
 # bench/measure.sh counts the native tool's.
 #
-#   bash .ci/wine-calls.sh        (from the project root)
+#   image_calls.sh D88CUT.EXE MKIMAGE64 MKSAMPLE TRACE
+#       (a test of the wine preset; TRACE is the strace log, kept to be read
+#       by hand when the figures look wrong)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
-
-win_build=build-windows
-test_build=build
+cd "$(dirname "$0")/../.."
+exe=$1
+mkimage64=$2
+mksample=$3
+trace=$4
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
 # At most this many read, seek and vector-read calls on the image file, and at
 # most the image's own size in bytes read, for the whole run on the B+A image.
 max_image_calls=8
-
-want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
-want_wine
-want_command strace strace
-install_wanted
-
-section "d88cut.exe (windows preset), mkimage64 and mksample (default preset)"
-build_once windows
-exe=$(realpath "$win_build/d88cut.exe")
-build_once default
-
-wine_session
+needs strace
+wine=$PWD/tests/windows/wine.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 section "calls on the image file: d88cut.exe under Wine and strace"
-wine_prefix C.UTF-8
 # A disk lettered B with tracks 0 to 79, then a disk lettered A with tracks 0 to 79.
 count_image=$work/ba.d88
-"$test_build/bench/mkimage64" --ba "$count_image"
+"$mkimage64" --ba "$count_image"
 image_size=$(stat -c %s "$count_image")
-# Kept in the build directory, to be read by hand when the figures look wrong.
-trace=$(realpath "$win_build")/image-calls.strace
 rm -f "$trace"
 mkdir "$work/traced"
 status=0
@@ -44,7 +36,7 @@ status=0
         -e signal=none -o "$trace" timeout 120 "$wine" "$exe" "$count_image") \
     </dev/null >"$work/traced.out" 2>"$work/traced.err" || status=$?
 cut_count=$(find "$work/traced" -type f | wc -l)
-if [ "$status" != 0 ] || [ "$cut_count" != "$(build/tests/mksample --names | wc -l)" ] ||
+if [ "$status" != 0 ] || [ "$cut_count" != "$("$mksample" --names | wc -l)" ] ||
     [ ! -s "$trace" ]; then
     fail image-calls "nothing to count: the traced run ended with status $status and cut $cut_count files; log $trace"
 else

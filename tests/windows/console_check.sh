@@ -12,38 +12,38 @@
 # that only Explorer gets all that. (The Linux build on a terminal is checked
 # by the test suite, tests/console_test.cpp.)
 #
-#   bash .ci/console.sh        (from the project root)
+#   console_check.sh D88CUT.EXE MKSAMPLE VERSION terminal|C.UTF-8|ja_JP.UTF-8
+#       (the tests of the wine preset: the terminal, then the drops in one
+#       locale, each with Wine prefixes of its own under D88CUT_WINE_HOME)
 set -euo pipefail
 # `... | expect` counts its failures in this shell, not in a subshell.
 shopt -s lastpipe
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
-
-win_build=build-windows
-
-want_command x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
-want_wine
-want_command script bsdutils
-want_command perl perl
-want_command Xvfb xvfb
-install_wanted
-
-section "builds: the windows preset, and mksample (default preset) for the sample image"
-build_once windows
-build_once default
-mksample=build/tests/mksample
-exe=$(realpath "$win_build/d88cut.exe")
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win_build/CMakeCache.txt")
-
-wine_session
-
-section "creating the Wine prefix"
-wine_prefix C.UTF-8
+cd "$(dirname "$0")/../.."
+exe=$1
+mksample=$2
+version=$3
+part=$4
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
+needs x86_64-w64-mingw32-g++ script perl Xvfb iconv
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+work=$(mktemp -d)
+# wine_locale LOCALE: the prefix of LOCALE, made by wine.sh (which checks its
+# code page), for the Wine commands of this script.
+wine_locale() {
+    LC_ALL=$1 tests/windows/wine.sh --prefix
+    export WINEPREFIX=$D88CUT_WINE_HOME/prefix-$1 LOCPATH=$D88CUT_WINE_HOME/locales WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml="
+}
+trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 "$mksample" "$work/sample.d88"
 # What the terminal shows of the tool's Shift_JIS lines, which mksample prints
 # as the tool writes them.
 as_text() { iconv -f CP932 -t UTF-8; }
+# said LANG KEY [NAME=VALUE...]: the tool's words for KEY in LANG (en, ja), from
+# its catalogue (tool/languages/), with the placeholders filled in.
+said() { "$mksample" --message text "$@"; }
 file_count=$("$mksample" --names | wc -l)
 
 # on_pty CASE [ARG...]: runs d88cut.exe (or $PROGRAM) with the ARGs, if given, in
@@ -77,6 +77,10 @@ expect()
     fi
 }
 
+win_exe="Z:${exe//\//\\}"
+# --- the terminal --------------------------------------------------------------
+if [ "$part" = terminal ]; then
+wine_locale C.UTF-8
 section "d88cut.exe under Wine on a pseudo-terminal, LC_ALL=C.UTF-8"
 on_pty sample ../sample.d88
 {
@@ -93,34 +97,21 @@ fi
 on_pty missing no-such.d88
 {
     "$mksample" --message open-failed | as_text
-    echo "cannot open no-such.d88: No such file or directory"
+    said en OpenFailedReason path=no-such.d88 reason="$(said en ReasonNotFound)"
 } | expect missing 1 "the open failure message as text, then the path and the reason"
 
-win_exe="Z:${exe//\//\\}"
 # The system's reasons, in the tool's words: a name Windows does not allow
 # here, and below an image that another program holds open.
 on_pty invalid-name '*.d88'
 {
     "$mksample" --message open-failed | as_text
-    echo "cannot open *.d88: The name is not valid for a file"
+    said en OpenFailedReason path='*.d88' reason="$(said en ReasonInvalidName)"
 } | expect invalid-name 1 "a name with a wildcard is not valid, not too long"
 
 for entry in "slash /?" "dash -?"; do
     read -r name switch <<<"$entry"
     on_pty "help-$name" "$switch"
-    cat <<'EOF' | expect "help-$name" 0 "$switch prints the usage in Windows forms and what the tool does"
-Usage: d88cut IMAGE
-       d88cut /? | -h | --help | --version
-
-Reads the D88 floppy-disk image IMAGE, reports each of its disks that carries
-the product's signature with the disk's letter, and from the disk lettered A
-cuts the program file PROG and the music files MUS00 to MUS11 into the current
-folder, replacing files of the same names. Any other single argument is the
-image's path: give an image named --help as .\--help.
-
-Images dropped onto d88cut.exe in Explorer are cut each into a folder beside
-it, named after it: C:\Games\game.d88 into C:\Games\game.
-EOF
+    said en HelpWindows | expect "help-$name" 0 "$switch prints the usage in Windows forms and what the tool does"
 done
 
 on_pty version --version
@@ -143,8 +134,12 @@ cp "$work/sample.d88" "$work/in-use/held.d88"
 PROGRAM=$work/hold.exe on_pty in-use held.d88 "$win_exe" held.d88
 {
     "$mksample" --message open-failed | as_text
-    echo "cannot open held.d88: The file is in use by another program"
+    said en OpenFailedReason path=held.d88 reason="$(said en ReasonInUse)"
 } | expect in-use 1 "an image another program holds open: in use, not a denied permission"
+
+checks_done
+exit
+fi
 
 section "dropped onto d88cut.exe as Explorer does: a console window of its own"
 stand_in=$work/explorer.exe
@@ -152,7 +147,6 @@ x86_64-w64-mingw32-g++ -std=c++17 -municode -O1 -Wall -Wextra -Wpedantic -Wshado
     -Werror -static -o "$stand_in" tests/explorer_stand_in.cpp
 cp "$stand_in" "$work/launcher.exe"
 windows_path() { echo "Z:${1//\//\\}"; }
-"$wineserver" -k >/dev/null 2>&1 || true
 
 # Disk B alone and the disk of no product alone, cut out of the sample (A,
 # B, other, back to back; a disk's size is at 0x1C of its header).
@@ -177,10 +171,7 @@ perl -e '
 # The window's lines in each language, as the tool words them.
 L=en
 prompt() { "$mksample" --message prompt $L; }
-files_cut()
-{
-    [ $L = en ] && echo "$1 files cut into $2" || echo "$2 に $1 個のファイルを取り出しました。"
-}
+files_cut() { said $L FilesCut count="$1" folder="$2"; }
 # The cutting lines as the window shows them, in its language.
 cutting_lines() { "$mksample" --message cutting $L; }
 sample_lines()
@@ -189,11 +180,11 @@ sample_lines()
     cutting_lines
     "$mksample" --message recognised B | as_text
 }
+# cannot_open PATH REASON_KEY
 cannot_open()
 {
     "$mksample" --message open-failed | as_text
-    # In Japanese the message has said that the file cannot be opened.
-    if [ $L = en ]; then echo "cannot open $1: $2"; else echo "$1: $3"; fi
+    said $L OpenFailedReason path="$1" reason="$(said $L "$2")"
 }
 window_end()
 {
@@ -235,7 +226,7 @@ stop_windows()
     fi
     unset DISPLAY
 }
-trap 'stop_windows; wine_stop; rm -rf "$work"' EXIT
+trap 'stop_windows; rm -rf "$work"' EXIT
 
 # drop CASE IMAGE...: the stand-in drops the images (paths under $drops)
 # onto d88cut.exe, started in $drops/start as Explorer may start it; keeps
@@ -273,10 +264,7 @@ listing_is()
     fi
 }
 
-all_cut()
-{
-    [ $L = en ] && echo "$1 images, all cut" || echo "$1 個のイメージをすべて取り出しました。"
-}
+all_cut() { said $L SummaryAllCut count="$1"; }
 
 # Images of awkward names, dropped together and beside older folders: each
 # gets a folder of its own, made new, as Windows tells names apart, none is a
@@ -344,13 +332,8 @@ drop_awkward()
     { echo "$w\\nomus.d88"; "$mksample" --message recognised A | as_text
       cutting_lines | grep -v MUS05
       "$mksample" --message recognised B | as_text
-      if [ $L = en ]; then
-          echo "12 files cut into $w\\nomus (2)"
-          echo "MUS05 was not cut: it could not be read from disk A"
-      else
-          echo "$w\\nomus (2) に 12 個のファイルを取り出しました。"
-          echo "MUS05 は取り出していません: ディスク A から読み出せませんでした。"
-      fi; window_end 0; } |
+      files_cut 12 "$w\\nomus (2)"
+      said $L FileNotFound file=MUS05; window_end 0; } |
         expect "$L-older" 0 "MUS05 without its first sector, beside a folder nomus from before: a new folder, MUS05 named"
     if [ "$(cat "$drops/nomus/MUS05")" = old ] && [ "$(find "$drops/nomus" -type f | wc -l)" -eq 1 ] &&
         [ "$(find "$drops/nomus (2)" -type f | wc -l)" -eq $((file_count - 1)) ]; then
@@ -370,166 +353,146 @@ drop_awkward()
 }
 
 table=$work/drops.md
-for entry in "${wine_locales[@]}"; do
-    read -r locale code_page <<<"$entry"
-    L=en
-    [[ $locale != ja* ]] || L=ja
-    section "drops under Wine in $locale (code page $code_page)"
-    wine_locale "$locale" "$code_page" || continue
-    export LC_ALL=$locale
-    # What the stand-in waits for: the tool's last line, from its catalogue.
-    D88CUT_PROMPT=$(prompt)
-    export D88CUT_PROMPT
-    start_windows
-    drops=$work/drops-$L
-    mkdir -p "$drops/start" "$drops/disks.d88"
-    cp "$work/sample.d88" "$drops/ゲーム.d88"
-    cp "$work/sample.d88" "$drops/café.d88"
-    cp "$work/sample.d88" "$drops/GAME"
-    cp "$work/sample.d88" "$drops/one.d88"
-    cp "$work/sample.d88" "$drops/two.d88"
-    cp "$work/sample.d88" "$drops/blocked.d88"
-    echo "not a disk image" >"$drops/blocked"
-    cp "$work/disk-b.d88" "$drops/disk-b.d88"
-    cp "$work/no-product.d88" "$drops/other.d88"
-    printf 'These are only notes, not a disk image.\n' >"$drops/notes.txt"
-    w=$(windows_path "$drops")
+locale=$part code_page=1252
+[[ $locale != ja* ]] || code_page=932
+L=en
+[[ $locale != ja* ]] || L=ja
+section "drops under Wine in $locale (code page $code_page)"
+wine_locale "$locale"
+export LC_ALL=$locale
+# What the stand-in waits for: the tool's last line, from its catalogue.
+D88CUT_PROMPT=$(prompt)
+export D88CUT_PROMPT
+start_windows
+drops=$work/drops-$L
+mkdir -p "$drops/start" "$drops/disks.d88"
+cp "$work/sample.d88" "$drops/ゲーム.d88"
+cp "$work/sample.d88" "$drops/café.d88"
+cp "$work/sample.d88" "$drops/GAME"
+cp "$work/sample.d88" "$drops/one.d88"
+cp "$work/sample.d88" "$drops/two.d88"
+cp "$work/sample.d88" "$drops/blocked.d88"
+echo "not a disk image" >"$drops/blocked"
+cp "$work/disk-b.d88" "$drops/disk-b.d88"
+cp "$work/no-product.d88" "$drops/other.d88"
+printf 'These are only notes, not a disk image.\n' >"$drops/notes.txt"
+w=$(windows_path "$drops")
 
-    # Here the stand-in first presses the keys that must not close the window.
-    D88CUT_IDLE_KEYS=1 drop "$L-japanese-name" ゲーム.d88
-    { echo "$w\\ゲーム.d88"; sample_lines; files_cut "$file_count" "$w\\ゲーム"; window_end 0; } |
-        expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits for Enter, not for Alt+Tab, Shift, Ctrl, Win or the IME keys"
-    has_cut "$L-japanese-name" ゲーム
+# Here the stand-in first presses the keys that must not close the window.
+D88CUT_IDLE_KEYS=1 drop "$L-japanese-name" ゲーム.d88
+{ echo "$w\\ゲーム.d88"; sample_lines; files_cut "$file_count" "$w\\ゲーム"; window_end 0; } |
+    expect "$L-japanese-name" 0 "ゲーム.d88 is cut into ゲーム beside it; the window says so and waits for Enter, not for Alt+Tab, Shift, Ctrl, Win or the IME keys"
+has_cut "$L-japanese-name" ゲーム
 
-    drop "$L-accent" café.d88
-    { echo "$w\\café.d88"; sample_lines; files_cut "$file_count" "$w\\café"; window_end 0; } |
-        expect "$L-accent" 0 "café.d88 is cut into café"
-    has_cut "$L-accent" café
+drop "$L-accent" café.d88
+{ echo "$w\\café.d88"; sample_lines; files_cut "$file_count" "$w\\café"; window_end 0; } |
+    expect "$L-accent" 0 "café.d88 is cut into café"
+has_cut "$L-accent" café
 
-    drop "$L-no-extension" GAME
-    { echo "$w\\GAME"; sample_lines; files_cut "$file_count" "$w\\GAME_files"; window_end 0; } |
-        expect "$L-no-extension" 0 "an image without an extension, GAME, is cut into GAME_files, never into itself"
-    has_cut "$L-no-extension" GAME_files
+drop "$L-no-extension" GAME
+{ echo "$w\\GAME"; sample_lines; files_cut "$file_count" "$w\\GAME_files"; window_end 0; } |
+    expect "$L-no-extension" 0 "an image without an extension, GAME, is cut into GAME_files, never into itself"
+has_cut "$L-no-extension" GAME_files
 
-    drop "$L-two" one.d88 two.d88
-    { echo "$w\\one.d88"; sample_lines; files_cut "$file_count" "$w\\one"; echo
-      echo "$w\\two.d88"; sample_lines; files_cut "$file_count" "$w\\two"; echo
-      all_cut 2; window_end 0; } |
-        expect "$L-two" 0 "two images at once, each into its own folder, one after the other"
-    has_cut "$L-two" one
-    has_cut "$L-two" two
+drop "$L-two" one.d88 two.d88
+{ echo "$w\\one.d88"; sample_lines; files_cut "$file_count" "$w\\one"; echo
+  echo "$w\\two.d88"; sample_lines; files_cut "$file_count" "$w\\two"; echo
+  all_cut 2; window_end 0; } |
+    expect "$L-two" 0 "two images at once, each into its own folder, one after the other"
+has_cut "$L-two" one
+has_cut "$L-two" two
 
-    drop "$L-missing" missing.d88
-    { echo "$w\\missing.d88"
-      cannot_open "$w\\missing.d88" "No such file or directory" "ファイルまたはフォルダーが見つかりません"
-      window_end 1; } | expect "$L-missing" 0 "a missing file: the message, the path and the reason"
+drop "$L-missing" missing.d88
+{ echo "$w\\missing.d88"
+  cannot_open "$w\\missing.d88" ReasonNotFound
+  window_end 1; } | expect "$L-missing" 0 "a missing file: the message, the path and the reason"
 
-    drop "$L-folder" disks.d88
-    { echo "$w\\disks.d88"
-      if [ $L = en ]; then echo "$w\\disks.d88 holds no D88 image (.d88, .d77, .88d): nothing was cut"
-      else echo "$w\\disks.d88 には D88 イメージ (.d88、.d77、.88d) がありません。何も取り出していません。"; fi
-      window_end 0; } | expect "$L-folder" 0 "a folder without an image in it: said so, nothing made"
+drop "$L-folder" disks.d88
+{ echo "$w\\disks.d88"
+  said $L FolderHasNoImage folder="$w\\disks.d88"
+  window_end 0; } | expect "$L-folder" 0 "a folder without an image in it: said so, nothing made"
 
-    drop "$L-junk" notes.txt
-    { echo "$w\\notes.txt"
-      if [ $L = en ]; then echo "$w\\notes.txt is not a D88 image: nothing was cut"
-      else echo "$w\\notes.txt は D88 イメージではありません。何も取り出していません。"; fi
-      window_end 0; } | expect "$L-junk" 0 "a text file: no D88 image, nothing cut"
+drop "$L-junk" notes.txt
+{ echo "$w\\notes.txt"
+  said $L NotD88 image="$w\\notes.txt"
+  window_end 0; } | expect "$L-junk" 0 "a text file: no D88 image, nothing cut"
 
-    drop "$L-other" other.d88
-    { echo "$w\\other.d88"
-      if [ $L = en ]; then echo "$w\\other.d88 holds 1 D88 disk, but not one of the product's: nothing was cut"
-      else echo "$w\\other.d88 には D88 のディスクが 1 枚ありますが、この製品のディスクではありません。何も取り出していません。"; fi
-      window_end 0; } | expect "$L-other" 0 "a D88 disk of no product: nothing cut"
+drop "$L-other" other.d88
+{ echo "$w\\other.d88"
+  said $L NoSetDisk image="$w\\other.d88" count=1
+  window_end 0; } | expect "$L-other" 0 "a D88 disk of no product: nothing cut"
 
-    drop "$L-disk-b" disk-b.d88
-    { echo "$w\\disk-b.d88"; echo "Disk B を認識しました."
-      if [ $L = en ]; then echo "$w\\disk-b.d88 holds disks of the product, but not disk A, from which the files are cut: nothing was cut"
-      else echo "$w\\disk-b.d88 には製品のディスクがありますが、ファイルを取り出すディスク A がありません。何も取り出していません。"; fi
-      window_end 0; } | expect "$L-disk-b" 0 "disk B alone: recognised, no disk A, nothing cut"
+drop "$L-disk-b" disk-b.d88
+{ echo "$w\\disk-b.d88"; "$mksample" --message recognised B | as_text
+  said $L NoDiskA image="$w\\disk-b.d88"
+  window_end 0; } | expect "$L-disk-b" 0 "disk B alone: recognised, no disk A, nothing cut"
 
-    drop "$L-blocked" blocked.d88
-    { echo "$w\\blocked.d88"; sample_lines; files_cut "$file_count" "$w\\blocked (2)"; window_end 0; } |
-        expect "$L-blocked" 0 "a file where the folder would go: a new folder blocked (2)"
-    has_cut "$L-blocked" "blocked (2)"
-    if [ "$(cat "$drops/blocked")" = "not a disk image" ]; then
-        pass "$L-blocked-kept" "the file blocked is left as it was"
-    else
-        fail "$L-blocked-kept" "the file blocked was written"
-    fi
+drop "$L-blocked" blocked.d88
+{ echo "$w\\blocked.d88"; sample_lines; files_cut "$file_count" "$w\\blocked (2)"; window_end 0; } |
+    expect "$L-blocked" 0 "a file where the folder would go: a new folder blocked (2)"
+has_cut "$L-blocked" "blocked (2)"
+if [ "$(cat "$drops/blocked")" = "not a disk image" ]; then
+    pass "$L-blocked-kept" "the file blocked is left as it was"
+else
+    fail "$L-blocked-kept" "the file blocked was written"
+fi
 
-    drop "$L-no-image"
-    { if [ $L = en ]; then cat <<'EOF'
-d88cut cuts the program and music files out of D88 disk images.
+drop "$L-no-image"
+{ said $L DropHint; window_end 1; } | expect "$L-no-image" 0 "a double click without an image: how to use the tool"
 
-Drag one or more D88 images onto d88cut.exe: each is cut into a folder
-beside it, named after it. Or run  d88cut IMAGE  in a command prompt;
-d88cut /?  tells more.
-EOF
-      else cat <<'EOF'
-d88cut は D88 ディスクイメージからプログラムと音楽のファイルを取り出します。
+drop_awkward
+# Only the folders of the cut images were made; nothing went where the
+# tool was started, and nothing beside the images that cut nothing.
+printf '%s\n' GAME GAME_files blocked "blocked (2)" blocked.d88 café café.d88 disk-b.d88 disks.d88 \
+    one one.d88 other.d88 notes.txt start two two.d88 ゲーム ゲーム.d88 "${awkward_entries[@]}" |
+    listing_is "$L-drops" "folders made only for the images cut, none where the tool started"
+if [ -z "$(find "$drops/start" "$drops/disks.d88" -mindepth 1)" ]; then
+    pass "$L-start-folder" "nothing written into the folder the tool was started in"
+else
+    fail "$L-start-folder" "files were written into the start folder or the dropped folder"
+fi
 
-D88 イメージ (いくつでも) を d88cut.exe にドラッグ＆ドロップすると、
-イメージと同じ場所に同じ名前のフォルダーを作り、そこへ取り出します。
-コマンドプロンプトで  d88cut イメージ  と実行することもできます。
-詳しい使い方は  d88cut /?  で表示されます。
-EOF
-      fi; window_end 1; } | expect "$L-no-image" 0 "a double click without an image: how to use the tool"
+# A file manager of another name starts the tool as Explorer does: the
+# same window. A shell shares its console with the tool, which is then
+# as on a command line: one argument, cut into the folder it starts in,
+# and no wait.
+cp "$work/sample.d88" "$drops/three.d88"
+STAND_IN=$work/launcher.exe drop "$L-other-manager" three.d88
+{ echo "$w\\three.d88"; sample_lines; files_cut "$file_count" "$w\\three"; window_end 0; } |
+    expect "$L-other-manager" 0 "dropped from a file manager not named explorer.exe: the same window"
+has_cut "$L-other-manager" three
+mkdir -p "$drops/shell-start"
+STAND_IN="$work/launcher.exe" SHARED=--shared START=shell-start drop "$L-shell" one.d88
+mv "$work/$L-shell.text" "$work/$L-shell.window"
+echo "-- the tool ended without asking for a key, exit status 0" >"$work/$L-shell.want"
+if [ "$(cat "$work/$L-shell.status")" = 3 ] && cmp -s "$work/$L-shell.want" "$work/$L-shell.window"; then
+    pass "$L-shell" "in a console shared with its parent, as from a shell: no window of its own, no wait"
+else
+    fail "$L-shell" "in a shared console the tool waited or failed: $(cat "$work/$L-shell.window")"
+fi
+has_cut "$L-shell" shell-start
 
-    drop_awkward
-    # Only the folders of the cut images were made; nothing went where the
-    # tool was started, and nothing beside the images that cut nothing.
-    printf '%s\n' GAME GAME_files blocked "blocked (2)" blocked.d88 café café.d88 disk-b.d88 disks.d88 \
-        one one.d88 other.d88 notes.txt start two two.d88 ゲーム ゲーム.d88 "${awkward_entries[@]}" |
-        listing_is "$L-drops" "folders made only for the images cut, none where the tool started"
-    if [ -z "$(find "$drops/start" "$drops/disks.d88" -mindepth 1)" ]; then
-        pass "$L-start-folder" "nothing written into the folder the tool was started in"
-    else
-        fail "$L-start-folder" "files were written into the start folder or the dropped folder"
-    fi
-
-    # A file manager of another name starts the tool as Explorer does: the
-    # same window. A shell shares its console with the tool, which is then
-    # as on a command line: one argument, cut into the folder it starts in,
-    # and no wait.
-    cp "$work/sample.d88" "$drops/three.d88"
-    STAND_IN=$work/launcher.exe drop "$L-other-manager" three.d88
-    { echo "$w\\three.d88"; sample_lines; files_cut "$file_count" "$w\\three"; window_end 0; } |
-        expect "$L-other-manager" 0 "dropped from a file manager not named explorer.exe: the same window"
-    has_cut "$L-other-manager" three
-    mkdir -p "$drops/shell-start"
-    STAND_IN="$work/launcher.exe" SHARED=--shared START=shell-start drop "$L-shell" one.d88
-    mv "$work/$L-shell.text" "$work/$L-shell.window"
-    echo "-- the tool ended without asking for a key, exit status 0" >"$work/$L-shell.want"
-    if [ "$(cat "$work/$L-shell.status")" = 3 ] && cmp -s "$work/$L-shell.want" "$work/$L-shell.window"; then
-        pass "$L-shell" "in a console shared with its parent, as from a shell: no window of its own, no wait"
-    else
-        fail "$L-shell" "in a shared console the tool waited or failed: $(cat "$work/$L-shell.window")"
-    fi
-    has_cut "$L-shell" shell-start
-
-    # The table of what the drops gave, for the record.
-    {
-        echo "### $locale, code page $code_page"
-        echo
-        echo "| drop | folder made | files | the window's last line before the prompt |"
-        echo "|---|---|---|---|"
-        for c in japanese-name:ゲーム.d88:ゲーム accent:café.d88:café no-extension:GAME:GAME_files \
-            two:one.d88+two.d88:one+two missing:missing.d88:- folder:disks.d88:- junk:notes.txt:- \
-            other:other.d88:- disk-b:disk-b.d88:- "blocked:blocked.d88:blocked (2)" no-image:-:-; do
-            IFS=: read -r name images folders <<<"$c"
-            count=0
-            IFS=+ read -ra made <<<"$folders"
-            for f in "${made[@]}"; do
-                [ "$f" = - ] || count=$((count + $(find "$drops/$f" -type f | wc -l)))
-            done
-            last=$(sed '/^-- /,$d' "$work/$L-$name.text" | sed '/^$/d' | tail -n 2 | head -n 1)
-            echo "| $images | $folders | $count | $last |"
+# The table of what the drops gave, for the record.
+{
+    echo "### $locale, code page $code_page"
+    echo
+    echo "| drop | folder made | files | the window's last line before the prompt |"
+    echo "|---|---|---|---|"
+    for c in japanese-name:ゲーム.d88:ゲーム accent:café.d88:café no-extension:GAME:GAME_files \
+        two:one.d88+two.d88:one+two missing:missing.d88:- folder:disks.d88:- junk:notes.txt:- \
+        other:other.d88:- disk-b:disk-b.d88:- "blocked:blocked.d88:blocked (2)" no-image:-:-; do
+        IFS=: read -r name images folders <<<"$c"
+        count=0
+        IFS=+ read -ra made <<<"$folders"
+        for f in "${made[@]}"; do
+            [ "$f" = - ] || count=$((count + $(find "$drops/$f" -type f | wc -l)))
         done
-        echo
-    } >>"$table"
-    stop_windows
-done
+        last=$(sed '/^-- /,$d' "$work/$L-$name.text" | sed '/^$/d' | tail -n 2 | head -n 1)
+        echo "| $images | $folders | $count | $last |"
+    done
+    echo
+} >>"$table"
+stop_windows
 unset LC_ALL
 section "the drops, as the windows showed them"
 cat "$table"

@@ -1,45 +1,34 @@
 #!/usr/bin/env bash
-# Builds the .deb and .tar.gz, checks what they hold, installs the .deb, runs
-# the installed d88cut on the sample image, lints and renders the manual page,
-# and removes the package again.  Run from the project root:
-#   bash .ci/package.sh
+# The package preset's .deb and .tar.gz: cpack makes them from its tree; then
+# what they hold, installs the .deb, runs the installed d88cut on the sample
+# image, lints and renders the manual page, and removes the package again.
+#
+#   deb_check.sh SOURCE BUILD     (a test of cmake --workflow --preset package)
 set -euo pipefail
-
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
-# shellcheck source=.ci/lib-deb.sh
-source .ci/lib-deb.sh
-build="build-package"
+cd "$1"
+build=$2
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
+# shellcheck source=tests/package/deb_checks.sh
+source tests/package/deb_checks.sh
 page=/usr/share/man/man1/d88cut.1.gz
-
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || stop root "dpkg -i needs root, and there is no sudo"
     sudo=sudo
 fi
-
-section "Tools"
-if ! command -v man >/dev/null || { ! command -v mandoc >/dev/null && ! command -v groff >/dev/null; }; then
-    want mandoc man-db
-fi
-want_deb_checks
-install_wanted >/dev/null
-linters=()
-command -v mandoc >/dev/null && linters+=(mandoc)
+needs cmake cpack dpkg dpkg-deb dpkg-parsechangelog tar man mandoc lintian hardening-check
+linters=(mandoc)
 command -v groff >/dev/null && linters+=(groff)
 echo "manual page linters: ${linters[*]}"
-for tool in cmake cpack dpkg dpkg-deb tar man; do
-    command -v "$tool" >/dev/null || stop tools "$tool is missing"
-done
 
 tmp=$(mktemp -d)
 installed=no
 cleanup() {
     if [ "$installed" = yes ]; then
         echo "removing the package"
-        dpkg_locked $sudo dpkg -r d88cut >/dev/null || echo "WARNING: dpkg -r d88cut failed" >&2
+        $sudo dpkg -r d88cut >/dev/null || echo "WARNING: dpkg -r d88cut failed" >&2
     fi
     rm -rf "$tmp"
 }
@@ -56,14 +45,8 @@ same_list() {
     fi
 }
 
-section "Build ($build, Release)"
-rm -rf "$build"
-# The package preset's tree ($build), which web.sh makes the page's .deb in.
-cmake --preset package >/dev/null
-cmake --build --preset package >/dev/null
-pass build "configured and built $build"
-
 section "Packages"
+rm -f "$build"/d88cut_*.deb "$build"/d88cut-*.tar.gz
 (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
 debs=("$build"/d88cut_*.deb)
 tgzs=("$build"/d88cut-*.tar.gz)
@@ -182,7 +165,7 @@ fi
 
 section "Install"
 # Slim images tell dpkg to drop manual pages and documents; keep ours.
-dpkg_locked $sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
+$sudo dpkg -i --path-include='/usr/share/man/man1/d88cut.1.gz' \
     --path-include='/usr/share/man/ja/man1/d88cut.1.gz' \
     --path-include='/usr/share/doc/d88cut/*' "$deb"
 installed=yes
@@ -299,7 +282,7 @@ else
 fi
 
 section "Remove"
-dpkg_locked $sudo dpkg -r d88cut >/dev/null
+$sudo dpkg -r d88cut >/dev/null
 installed=no
 if [ ! -e /usr/bin/d88cut ] && [ ! -e "$page" ]; then
     pass remove "dpkg -r d88cut removed the package"

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Fuzzes the image reader: builds the libFuzzer target with ASan and UBSan in
-# build-fuzz/, makes the seed corpus with the tests' image builder, replays the
+# Fuzzes the image reader with the fuzz preset's libFuzzer target (ASan and
+# UBSan): makes the seed corpus with the tests' image builder, replays the
 # kept regressions, fuzzes for a bounded time and fails on any finding. Every
 # input that fails is saved as fuzz/regressions/<kind>-<hash>.hex (commit it:
 # the test suite replays it from then on) and printed to the log. Last, the
 # corpus is replayed with source-based coverage, and a function of image/ that
-# it does not reach fails the run too.
+# it does not reach fails the check too.
 #
-#   bash .ci/fuzz.sh                       (from the project root)
-#   FUZZ_SECONDS=600 bash .ci/fuzz.sh      fuzz longer
+#   fuzz_check.sh SOURCE BUILD FUZZER CORPUS_TOOL COVERAGE_TOOL
+#       (the test of cmake --workflow --preset fuzz; FUZZ_SECONDS=600 fuzzes longer)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
+cd "$1"
+build=$2
+fuzzer=$3
+corpus_tool=$4
+coverage_tool=$5
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
 
-build="build-fuzz"
 seconds=${FUZZ_SECONDS:-120}
 timeout_per_input=30
 rss_limit_mb=2048
@@ -22,47 +25,10 @@ rss_limit_mb=2048
 max_len=131072
 
 shopt -s nullglob
-
-# --- tools -------------------------------------------------------------------
-
-libfuzzer_works() {
-    local probe
-    probe=$(mktemp -d)
-    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
-        >"$probe/probe.cpp"
-    "$1" -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1
-    local status=$?
-    rm -rf "$probe"
-    return $status
-}
-
-cxx=$(pick clang++-14 clang++ || true)
 profdata=$(pick llvm-profdata-14 llvm-profdata || true)
 llvm_cov=$(pick llvm-cov-14 llvm-cov || true)
-if [[ -z $cxx || -z $profdata || -z $llvm_cov ]] || ! command -v cmake >/dev/null ||
-    ! command -v make >/dev/null || ! libfuzzer_works "$cxx"; then
-    want clang-14 libclang-rt-14-dev llvm-14 cmake make
-    install_wanted
-    cxx=$(pick clang++-14 clang++)
-    profdata=$(pick llvm-profdata-14 llvm-profdata)
-    llvm_cov=$(pick llvm-cov-14 llvm-cov)
-fi
-echo "compiler: $cxx ($("$cxx" --version | head -n 1))"
+needs "${profdata:-llvm-profdata}" "${llvm_cov:-llvm-cov}"
 
-# --- build -------------------------------------------------------------------
-section "building the fuzz target in $build"
-mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DD88CUT_WERROR=ON -DD88CUT_BUILD_FUZZERS=ON -DD88CUT_BUILD_TESTS=OFF \
-    -DD88CUT_BUILD_BENCHMARKS=OFF >"$build/configure.log" 2>&1 || {
-    cat "$build/configure.log"
-    exit 1
-}
-cmake --build "$build" -j"$(nproc)" --target d88image_fuzzer d88image_fuzz_corpus d88image_fuzz_coverage
-
-fuzzer=$build/fuzz/d88image_fuzzer
-corpus_tool=$build/fuzz/d88image_fuzz_corpus
-coverage_tool=$build/fuzz/d88image_fuzz_coverage
 seeds=$build/seeds
 regressions=$build/regressions
 corpus=$build/corpus
@@ -99,7 +65,7 @@ save_findings() {
         hash=$(sha1sum "$file" | cut -c1-16)
         target=fuzz/regressions/$kind-$hash.hex
         if [[ ! -f $target ]]; then
-            "$corpus_tool" hex "$file" "$kind found by .ci/fuzz.sh on $(date -u +%Y-%m-%d)" \
+            "$corpus_tool" hex "$file" "$kind found by the fuzz check on $(date -u +%Y-%m-%d)" \
                 "replayed by the test FuzzReplay.Regressions" >"$target"
         fi
         echo "finding: $kind, kept as $target ($(wc -c <"$file") bytes):"

@@ -1,36 +1,26 @@
 #!/usr/bin/env bash
-# The Windows download, checked as a user gets it: builds the zip with the
-# windows preset, unpacks it with unzip and checks what it holds (the member
-# list and its SHA-256 file, the READMEs and LICENSE.txt as UTF-8 with a byte
-# order mark and CR LF lines, a static and stripped .exe with its manifest,
-# version resource and icon). The .exe's behaviour under Wine is tested by .ci/wine.sh.
+# The Windows download, checked as a user gets it: unpacks the windows
+# preset's zip with unzip and checks what it holds (the member list and its
+# SHA-256 file, the READMEs and LICENSE.txt as UTF-8 with a byte order mark
+# and CR LF lines, a static and stripped .exe with its manifest, version
+# resource and icon). The .exe's behaviour under Wine is the wine preset's.
 #
-#   bash .ci/windows.sh        (from the project root)
+#   zip_check.sh SOURCE BUILD     (the test of cmake --workflow --preset windows-checks,
+#                                  which packs the zip before)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-# shellcheck source=.ci/lib.sh
-source .ci/lib.sh
-
-win_build=build-windows
+cd "$1"
+win_build=$2
 mingw=x86_64-w64-mingw32
+# shellcheck source=tests/checks.sh
+source tests/checks.sh
+needs "$mingw-objdump" unzip wrestool icotool perl iconv
 
-# --- tools -------------------------------------------------------------------
-want_command "$mingw-g++" g++-mingw-w64-x86-64
-want_command unzip unzip
-want_command wrestool icoutils
-install_wanted
-
-# --- builds --------------------------------------------------------------------
-# The steps of cmake --workflow --preset windows, the build shared with
-# wine.sh and console.sh.
-section "Windows zip: the windows preset, built and packed"
-build_once windows
-cpack --preset windows
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$win_build/CMakeCache.txt"; }
 version=$(cache_value CMAKE_PROJECT_VERSION)
 description=$(cache_value CMAKE_PROJECT_DESCRIPTION)
 package=d88cut-$version-win64
-zip=$(realpath "$win_build/$package.zip")
+zip=$win_build/$package.zip
+[ -f "$zip" ] || stop zip "$zip is missing: cpack --preset windows makes it"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -143,7 +133,7 @@ StringFileInfo/040904B0/ProductName=d88cut
 StringFileInfo/040904B0/ProductVersion=$version
 VarFileInfo/Translation=0409 04B0
 EOF
-if wrestool -x --raw -t 16 "$exe" | perl .ci/pe-version.pl >"$work/version.got" &&
+if wrestool -x --raw -t 16 "$exe" | perl tests/windows/pe_version.pl >"$work/version.got" &&
    cmp -s "$work/version.expected" "$work/version.got"; then
     pass exe-version "the version resource names d88cut $version"
 else
