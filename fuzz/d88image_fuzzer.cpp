@@ -74,10 +74,20 @@ public:
 
     void write(const uint8_t* data, size_t size) const
     {
+        expect(tryWrite(data, size), "the input file can be created");
+    }
+
+    // False when the file cannot be opened for writing at all, as Windows
+    // refuses for a file that a reader holds mapped.
+    bool tryWrite(const uint8_t* data, size_t size) const
+    {
         std::FILE* file = std::fopen(path.c_str(), "wb");
-        expect(file != nullptr, "the input file can be created");
+        if (file == nullptr) {
+            return false;
+        }
         const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
         expect(std::fclose(file) == 0 && written, "the input file can be written");
+        return true;
     }
 
 private:
@@ -420,9 +430,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The file shrinks under the open reader: a counted disk whose header it
     // has lost is refused, even while the stream's buffer still holds it.
+    // Windows will not shorten a file that the reader holds mapped (a walk
+    // across far records maps it): there the file stays as it was.
     const size_t shrunk = size / 2;
+#ifdef _WIN32
+    const bool shortened = input.tryWrite(data, shrunk);
+#else
     input.write(data, shrunk);
-    for (int32_t i = 0; i < expectedDisks; ++i) {
+    const bool shortened = true;
+#endif
+    for (int32_t i = 0; shortened && i < expectedDisks; ++i) {
         const bool whole = offsets[static_cast<size_t>(i)] + DISK_HEADER_SIZE <= shrunk;
         expect(image.selectDisk(i) == whole,
                "selectDisk fails exactly for a header that the file has lost");

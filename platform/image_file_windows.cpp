@@ -122,8 +122,10 @@ LONG CALLBACK onPageError(EXCEPTION_POINTERS* info)
         record->NumberParameters < 2) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    const auto* at = reinterpret_cast<const uint8_t*>(record->ExceptionInformation[1]);
-    if (copyStart == nullptr || at < copyStart || at >= copyEnd) {
+    // The faulting address, compared as a number: it need not point into anything.
+    const ULONG_PTR at = record->ExceptionInformation[1];
+    if (copyStart == nullptr || at < reinterpret_cast<ULONG_PTR>(copyStart) ||
+        at >= reinterpret_cast<ULONG_PTR>(copyEnd)) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     void* view = copyView;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -243,6 +244,11 @@ TEST(StreamChanges, FarReadOfAPageCutAfterTheMapReadsTheFile)
                               Bytes(got, got + 16)));
         EXPECT_EQ(stream.fileReads(), reads);
         return;
+    }
+    // qemu-user ends a 32-bit guest that touches a page cut off a mapped
+    // file instead of raising the bus error in it, so there is nothing to see.
+    if (sizeof(void*) == 4 && std::getenv("QEMU_LD_PREFIX") != nullptr) {
+        GTEST_SKIP() << "qemu-user gives a 32-bit guest no bus error for a cut page";
     }
     ASSERT_TRUE(cutShort(dir.file("f"), 100));
     ASSERT_TRUE(stream.seek(2 * B));

@@ -35,7 +35,16 @@ let collection = null;
 
 // Images (each with the path it was found under) into the collection; an
 // entry that could not be read is a failed result with its reason. A folder
-// that held no image is said so.
+// that held no image is said so. The results are added a slice at a time,
+// each slice a task of its own that starts its runs, so that the page answers
+// between them however many images came; images that come meanwhile wait for
+// the slices before them, and Clear drops the slices not yet added.
+const SLICE_MS = 20;
+let intake = Promise.resolve();
+const nextTask = () => new Promise((resolve) => {
+    setTimeout(resolve, 0);
+});
+
 function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
     const { t, list } = page.words;
     if (entries.length === 0) {
@@ -48,24 +57,43 @@ function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
         }
         return;
     }
-    const added = entries.map(({ file, path, error }) => {
-        const job = view.addResult(file, path ?? file.name, { cancel: runs.cancel,
-            remove: collection.remove });
-        if (error) {
-            job.failure = { key: 'sentenceNotRead', error };
-            job.state = 'failed';
-            job.view.item.setAttribute('aria-busy', 'false');
+    // A slice that failed has said so; the images after it still come.
+    intake = intake.catch(() => {}).then(() => addResults(entries));
+}
+
+async function addResults(entries) {
+    const generation = runs.generation();
+    for (let at = 0; at < entries.length;) {
+        if (at > 0) {
+            await nextTask();
+            if (runs.generation() !== generation) {
+                return; // cleared meanwhile
+            }
         }
-        return job;
-    });
-    for (const job of added) {
-        view.renderJob(job);
+        const start = performance.now();
+        const added = [];
+        while (at < entries.length
+            && (added.length === 0 || performance.now() - start < SLICE_MS)) {
+            const { file, path, error } = entries[at];
+            at += 1;
+            const job = view.addResult(file, path ?? file.name, { cancel: runs.cancel,
+                remove: collection.remove });
+            if (error) {
+                job.failure = { key: 'sentenceNotRead', error };
+                job.state = 'failed';
+                job.view.item.setAttribute('aria-busy', 'false');
+            }
+            view.renderJob(job);
+            added.push(job);
+        }
+        view.updateActions();
+        view.statusNow({ now: added.length === at });
+        if (added.length === at) {
+            // The list, so that a keyboard or screen-reader user lands on it.
+            view.focusList();
+        }
+        runs.run(added.filter((job) => job.state === 'waiting'));
     }
-    view.updateActions();
-    view.statusNow({ now: true });
-    // The list, so that a keyboard or screen-reader user lands on it.
-    view.focusList();
-    runs.run(added.filter((job) => job.state === 'waiting'));
 }
 
 const picker = listenForImages(cutImages);

@@ -1,7 +1,8 @@
-// The worker that runs the tool on one image, or zips a collection: the
-// tool's loader and the zip library come before this text in the same blob.
-// The page starts a worker per image, hands it the module it compiled once,
-// and ends the worker to cancel, so a run never blocks the page.
+// The worker that runs the tool on images, one after another, or zips a
+// collection: the tool's loader and the zip library come before this text in
+// the same blob. The page keeps a few of these workers, hands each image the
+// module it compiled once, and ends a worker to cancel, so a run never blocks
+// the page. Each image gets an instance of its own, as a process would.
 /* global createD88cut, fflate, FileReaderSync */
 
 const IMAGE_DIR = '/image';
@@ -39,19 +40,56 @@ const WALK_STEP = 16 + 65535;
 
 // Whether this worker may read the File it was given. WebKit's worker cannot
 // read a Blob of a page opened from file://; the page then reads the slices
-// the tool asks for and sends their bytes.
+// the tool asks for and sends their bytes. That holds for every File of the
+// page, so once one was read here the next is not tried first: a read costs
+// milliseconds in some engines, more than a small image's run.
+let readsFiles = false;
 function readable(file) {
+    if (readsFiles) {
+        return true;
+    }
     try {
         new FileReaderSync().readAsArrayBuffer(file.slice(0, 1));
+        readsFiles = true;
         return true;
     } catch {
         return false;
     }
 }
 
+// What the tool wrote and noted goes to the page in batches, in the order it
+// came: a message costs the page's thread more than its contents do, and a run
+// gives dozens of lines and notes, an image of many disks thousands. The
+// first goes at once, so that the page shows that the run has begun; after
+// it, a batch goes when the last went long enough ago that the page can show
+// how far the run is, and the rest when the tool exits.
+const BATCH_MS = 100;
+let notes = [];
+let sentAt = 0;
+function sendNotes() {
+    if (notes.length > 0) {
+        postMessage({ type: 'notes', notes });
+        notes = [];
+    }
+    sentAt = performance.now();
+}
+function note(entry) {
+    notes.push(entry);
+    if (performance.now() - sentAt >= BATCH_MS) {
+        sendNotes();
+    }
+}
+// A note held while the tool reads on, with nothing more to say, goes in time.
+function sendNotesInTime() {
+    if (notes.length > 0 && performance.now() - sentAt >= BATCH_MS) {
+        sendNotes();
+    }
+}
+
 // Asks the page for the bytes start..end of the image; resolves once they came.
 let pendingSlice = null;
 function askPage(start, end) {
+    sendNotes();
     return new Promise((resolve, reject) => {
         pendingSlice = { resolve, reject };
         postMessage({ type: 'slice', start, end });
@@ -171,6 +209,7 @@ function blockCache(file, direct, tool) {
 
     const { Asyncify } = tool;
     return (stream, buffer, offset, length, position) => {
+        sendNotesInTime();
         const end = Math.min(position + length, file.size);
         if (end <= position) {
             return 0;
@@ -183,13 +222,23 @@ function blockCache(file, direct, tool) {
         const from = position - index * PIECE_SIZE;
         if (piece && from + (end - position) <= piece.length
             && (direct || Asyncify.state !== Asyncify.State.Rewinding)) {
-            buffer.set(piece.subarray(from, from + (end - position)), offset);
-            return end - position;
+            // A header is a few bytes: copied one by one, without a view made.
+            const count = end - position;
+            for (let i = 0; i < count; ++i) {
+                buffer[offset + i] = piece[from + i];
+            }
+            return count;
         }
         if (direct) {
             let count = copy(buffer, offset, position, end);
             if (count < 0) {
-                readHere(rangeFor(position, end));
+                // A File changed or removed since it was chosen fails its
+                // read, which the tool is told as a failed read.
+                try {
+                    readHere(rangeFor(position, end));
+                } catch {
+                    throw new tool.FS.ErrnoError(29); // EIO
+                }
                 count = copy(buffer, offset, position, end);
             }
             if (count < 0) {
@@ -235,7 +284,7 @@ function lineSender() {
     let line = [];
     const flush = () => {
         if (line.length > 0) {
-            postMessage({ type: 'output', stream, bytes: Uint8Array.from(line) });
+            note({ type: 'output', stream, bytes: Uint8Array.from(line) });
             line = [];
         }
     };
@@ -279,10 +328,16 @@ async function cut(module, file, direct) {
             record = fact.record;
             return;
         }
-        postMessage({ type: 'fact', fact });
+        note({ type: 'fact', fact });
+    };
+    // What the tool wrote reaches the page when it exits, as a process's
+    // output does, whatever the worker does after.
+    const onExit = () => {
+        sender.flush();
+        sendNotes();
     };
     const tool = await instance(module, { stdout: sender.stdout, stderr: sender.stderr,
-        onFact });
+        onFact, onExit });
     const imagePath = mountImage(tool, file, direct);
     tool.FS.mkdir(WORK_DIR);
     tool.FS.chdir(WORK_DIR);
@@ -296,19 +351,15 @@ async function cut(module, file, direct) {
 }
 
 async function runImage({ module, file }) {
+    sentAt = -Infinity;
     const direct = readable(file);
     if (!direct) {
         postMessage({ type: 'sliced' });
     }
     const run = await cut(module, file, direct);
-    const buffers = run.files.map((f) => f.bytes.buffer);
-    let zip = null;
-    if (run.files.length > 0) {
-        zip = fflate.zipSync(Object.fromEntries(run.files.map((f) => [f.name, f.bytes])));
-        buffers.push(zip.buffer);
-    }
-    postMessage({ type: 'done', status: run.status, files: run.files, zip, record: run.record },
-        buffers);
+    postMessage({ type: 'done', notes, status: run.status, files: run.files,
+        record: run.record }, run.files.map((f) => f.bytes.buffer));
+    notes = [];
 }
 
 onmessage = async ({ data }) => {
@@ -330,6 +381,7 @@ onmessage = async ({ data }) => {
             await runImage(data);
         }
     } catch (error) {
-        postMessage({ type: 'failed', message: String(error) });
+        postMessage({ type: 'failed', notes, message: String(error) });
+        notes = [];
     }
 };

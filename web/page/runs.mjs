@@ -1,6 +1,8 @@
 // The runs: each image through the command-line tool itself, compiled to
-// WebAssembly once and instantiated afresh in a Web Worker per image
-// (worker.js), a few at a time from a queue; a worker ended to cancel.
+// WebAssembly once and instantiated afresh for each image (worker.js), as a
+// process starts new, in a pool of Web Workers started when first needed and
+// kept: as many images at a time as the machine has cores, from a queue. A
+// worker is ended to cancel, and one ended or failed is not used again.
 import { noteProgress } from './sentences.mjs';
 
 const shiftJis = new TextDecoder('shift_jis');
@@ -39,6 +41,47 @@ export function compiledTool() {
     return toolModule;
 }
 
+// Workers of the pool that wait for work. Starting a worker costs its code's
+// parse and its engine's warm-up, tens of milliseconds, more than a run of a
+// small image: each is started once and serves image after image.
+const idleWorkers = [];
+const takeWorker = () => idleWorkers.pop() ?? startWorker();
+function giveBack(worker) {
+    worker.onmessage = null;
+    worker.onerror = null;
+    idleWorkers.push(worker);
+}
+
+// The zip of a result's files, made once, by a worker of the pool, when it is
+// first asked for: a run gives its files as soon as they are cut, and most
+// images of a collection are never downloaded one by one.
+export function zipOf(job) {
+    job.zipping ??= new Promise((resolve, reject) => {
+        const worker = takeWorker();
+        const failed = (message) => {
+            worker.terminate();
+            job.zipping = null;
+            reject(new Error(message));
+        };
+        worker.onmessage = ({ data }) => {
+            if (data.type === 'zipped') {
+                giveBack(worker);
+                job.zip = data.zip;
+                resolve(data.zip);
+            } else {
+                failed(data.message);
+            }
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            failed(event.message);
+        };
+        worker.postMessage({ type: 'zip',
+            entries: Object.fromEntries(job.files.map((file) => [file.name, file.bytes])) });
+    });
+    return job.zipping;
+}
+
 // Whether a chosen File still reads at both ends: one changed or removed
 // since it was chosen fails, and that is then why its run failed.
 async function readProblem(file) {
@@ -56,7 +99,24 @@ async function readProblem(file) {
 export function makeRuns(page, view, { finished }) {
     const queue = [];
     let running = 0;
+    let generation = 0;
     const parallel = Math.max(1, navigator.hardwareConcurrency || 2);
+
+    // The collection's status and buttons, which look at every result, once
+    // a frame however many runs ended in it; at once when the last ends.
+    const ended = new Set();
+    let endedFrame = null;
+    function showEnded() {
+        cancelAnimationFrame(endedFrame);
+        endedFrame = null;
+        for (const job of ended) {
+            if (job.state === 'done') {
+                finished(job);
+            }
+        }
+        ended.clear();
+        view.statusNow();
+    }
 
     // A result's button changes from Cancel to Remove when its run ends:
     // focus that was on it stays on it.
@@ -68,7 +128,13 @@ export function makeRuns(page, view, { finished }) {
         if (hadFocus) {
             job.view.button.focus();
         }
-        view.statusNow();
+        ended.add(job);
+        const others = running - (job.stop ? 1 : 0);
+        if (others === 0 && !queue.some((each) => each.state === 'waiting')) {
+            showEnded();
+        } else {
+            endedFrame ??= requestAnimationFrame(showEnded);
+        }
     }
 
     // How far a run is, shown once a frame however many lines came: an image
@@ -85,20 +151,40 @@ export function makeRuns(page, view, { finished }) {
         });
     }
 
+    // The lines of the tool and the driver's notes (web/record_channel.cpp), in the
+    // order they came, each note after the line it follows; the worker sends
+    // them in batches.
+    function takeNotes(job, notes) {
+        for (const note of notes) {
+            if (note.type === 'output') {
+                view.logLine(job, note.stream, decodeLine(note.bytes));
+            } else {
+                noteProgress(job.progress, note.fact);
+                view.glossLine(job, note.fact);
+            }
+        }
+        showProgress(job);
+    }
+
     function runJob(job) {
         return new Promise((resolve) => {
-            const worker = startWorker();
+            const worker = takeWorker();
             job.state = 'running';
             job.ran = true;
             view.renderJob(job);
-            const end = () => {
-                worker.terminate();
+            // A worker that ran its image to the end serves the next one.
+            const end = (reusable) => {
+                if (reusable) {
+                    giveBack(worker);
+                } else {
+                    worker.terminate();
+                }
                 job.stop = null;
                 resolve();
             };
             job.stop = () => {
                 finish(job, 'cancelled');
-                end();
+                end(false);
             };
             // A run that failed because the file could no longer be read
             // (changed or removed since it was chosen) says that, with the
@@ -113,20 +199,13 @@ export function makeRuns(page, view, { finished }) {
                     job.failure = { key: 'sentenceNotRead', error: problem };
                 }
                 finish(job, 'failed');
-                end();
+                end(false);
             };
             worker.onmessage = async ({ data }) => {
-                if (data.type === 'output') {
-                    view.logLine(job, data.stream, decodeLine(data.bytes));
-                    showProgress(job);
-                } else if (data.type === 'fact') {
-                    // The driver's notes come as they are made (web/record_channel.cpp),
-                    // each after the line of output it follows; the last holds
-                    // the record of the whole run.
-                    noteProgress(job.progress, data.fact);
-                    view.glossLine(job, data.fact);
-                    showProgress(job);
-                } else if (data.type === 'slice') {
+                if (data.notes?.length > 0) {
+                    takeNotes(job, data.notes);
+                }
+                if (data.type === 'slice') {
                     // The worker may not read this File (WebKit, page from
                     // file://): the page reads the slice the tool asks for.
                     try {
@@ -149,11 +228,9 @@ export function makeRuns(page, view, { finished }) {
                     }
                     job.status = data.status;
                     job.files = data.files;
-                    job.zip = data.zip;
                     job.record = data.record;
                     finish(job, problem ? 'failed' : 'done');
-                    finished(job);
-                    end();
+                    end(true);
                 } else if (data.type === 'failed') {
                     fail(data.message);
                 }
@@ -185,6 +262,9 @@ export function makeRuns(page, view, { finished }) {
     }
 
     return {
+        // How many times every run was stopped: images chosen before a stop
+        // are not added after it.
+        generation: () => generation,
         // Jobs into the queue, run as soon as a worker is free.
         run(jobs) {
             queue.push(...jobs);
@@ -199,11 +279,15 @@ export function makeRuns(page, view, { finished }) {
         },
         // Every run stopped, each result marked gone, the queue emptied.
         stopAll() {
+            generation += 1;
+            queue.length = 0;
             for (const job of page.jobs) {
                 job.stop?.();
                 job.state = 'removed';
             }
-            queue.length = 0;
+            cancelAnimationFrame(endedFrame);
+            endedFrame = null;
+            ended.clear();
         },
     };
 }

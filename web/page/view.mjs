@@ -3,6 +3,7 @@
 // and the one status line that a screen reader says. What the lines say is
 // made in sentences.mjs; this puts it on the page.
 import { FolderPlacer, IMAGE_EXTENSIONS, sameNameKey, zipName } from './names.mjs';
+import { zipOf } from './runs.mjs';
 import { collectionStatus, freshProgress, glossText, isFinished, isIncomplete, resultWords }
     from './sentences.mjs';
 import { renderDisks } from './disk-view.mjs';
@@ -106,7 +107,8 @@ export function makeView(page) {
 
     // The downloads of a result, made when it is first opened: a Blob per
     // file costs the page's thread, and a collection may hold hundreds of
-    // files that nobody opens one by one.
+    // files that nobody opens one by one. So does the image's zip, which
+    // follows once made (the downloads are busy until then).
     function renderDownloads(job) {
         const { downloads, details } = job.view;
         const { t, byteCount } = page.words;
@@ -115,7 +117,18 @@ export function makeView(page) {
             return;
         }
         job.fileUrls ??= job.files.map((file) => objectUrl(job, file.bytes));
-        job.zipUrl ??= objectUrl(job, job.zip);
+        if (!job.zip) {
+            downloads.setAttribute('aria-busy', 'true');
+            zipOf(job).then(() => {
+                if (job.state !== 'removed') {
+                    downloads.setAttribute('aria-busy', 'false');
+                    renderDownloads(job);
+                }
+            }, () => {
+                // Without its zip the result still offers each file.
+                downloads.setAttribute('aria-busy', 'false');
+            });
+        }
         const files = element('ul', { class: 'files', 'aria-label': t('filesHeading') });
         for (const [i, file] of job.files.entries()) {
             const item = element('li');
@@ -125,13 +138,18 @@ export function makeView(page) {
                 byteCount(file.bytes.length)));
             files.append(item);
         }
+        downloads.append(files);
+        if (!job.zip) {
+            return;
+        }
+        job.zipUrl ??= objectUrl(job, job.zip);
         const all = element('p', { class: 'all' });
         const zip = zipName(job.path, page.reserved, { incomplete: isIncomplete(job) });
         const link = element('a', { href: job.zipUrl, download: zip });
         const label = t('imageZip', { name: '\u0000' }).split('\u0000');
         link.append(label[0], nameSpan(zip), label[1] ?? '');
         all.append(link, ' ', element('span', { class: 'size' }, byteCount(job.zip.length)));
-        downloads.append(files, all);
+        downloads.append(all);
     }
 
     // The line, the sentence and the buttons of a result, in the page's language.

@@ -53,6 +53,17 @@ export function makeWords(catalogues, language) {
         return { lang: language, message: key };
     };
 
+    // The engine's rules and formats, each made once: making one costs more
+    // than using it, and a collection's lines ask for thousands.
+    const made = new Map();
+    const format = (kind, lang, options) => {
+        const key = `${kind} ${lang} ${JSON.stringify(options)}`;
+        if (!made.has(key)) {
+            made.set(key, new Intl[kind](lang, options));
+        }
+        return made.get(key);
+    };
+
     // A message with its {placeholders} filled; a message with forms picks
     // the one for params.count by the plural rule of its language.
     function t(key, params = {}) {
@@ -62,12 +73,13 @@ export function makeWords(catalogues, language) {
             // "=1" is the form for exactly one, where the language says one
             // differently but has no plural form for it.
             const count = params.count ?? params.total ?? 0;
-            const form = new Intl.PluralRules(lang).select(count);
+            const form = format('PluralRules', lang).select(count);
             message = message[`=${count}`] ?? message[form] ?? message.other;
         }
         return message.replace(/\{(\w+)\}/g, (_, name) => {
             const value = params[name];
-            return typeof value === 'number' ? value.toLocaleString(lang) : String(value);
+            return typeof value === 'number' ? format('NumberFormat', lang).format(value)
+                : String(value);
         });
     }
 
@@ -80,7 +92,8 @@ export function makeWords(catalogues, language) {
     const apart = (before, after) => (ownLetter(before) && otherWord(after))
         || (otherWord(before) && ownLetter(after));
     function list(items, type = 'conjunction') {
-        const parts = new Intl.ListFormat(language, { style: 'long', type }).formatToParts(items);
+        const parts = format('ListFormat', language, { style: 'long', type })
+            .formatToParts(items);
         let text = '';
         for (const { value } of parts) {
             text += text && value && apart(text.at(-1), value[0]) ? ` ${value}` : value;

@@ -18,11 +18,24 @@
 //   only these, one run each, and how far the progress had come when a run
 //   is given up after the driver's wait).
 //
-//   node web/tests/measure.mjs [--walks | --screenshots | --screenshots-only]
+// - with --speed, only the page's speed against the command line's, in one
+//   run: 200 small images (the B+A image) given at once, the long walks of
+//   one disk and of 64; the command line's least of three runs, one after
+//   another and in parallel on every core, right before; the page's least of
+//   three fresh page loads per engine, served on 127.0.0.1, as a ratio to the
+//   command line and against the goal (1.5 times the command line plus
+//   0.3 s), with the longest stall of the page's thread; and where the time
+//   went, from hooks put into the page after it loads (the workers' start,
+//   each image's instance, run, reads of the File and zip, the page's thread
+//   on the workers' messages). --speed WORDS measures only the works whose
+//   names hold WORDS.
+//
+//   node web/tests/measure.mjs [--walks | --speed [WORDS] | --screenshots | --screenshots-only]
 //   (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync }
+    from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { benchImage, buildWeb, engines, imageCases, imageFiles, launchBrowser, median,
@@ -330,8 +343,225 @@ async function walkRun(browser, url, paths) {
     }
 }
 
+// ---- The page's speed against the command line's (--speed) -----------------
+
+// The command line on each image, each into a folder of its own (as the page
+// gives each image its own), one after another or as many at a time as the
+// machine has cores (xargs -P); the least of three runs.
+function nativeLeast(paths, parallel) {
+    const times = [];
+    for (let run = 0; run < 3; ++run) {
+        const dir = mkdtempSync(join(tmpdir(), 'd88cut-measure-'));
+        const folders = paths.map((_, i) => {
+            const folder = join(dir, String(i));
+            mkdirSync(folder);
+            return folder;
+        });
+        const start = performance.now();
+        if (parallel) {
+            spawnSync('xargs', ['-0', '-n', '2', '-P', String(availableParallelism()),
+                'sh', '-c', 'cd "$0" && exec "$D88CUT" "$1"'], {
+                input: paths.map((path, i) => `${folders[i]}\0${path}\0`).join(''),
+                env: { ...process.env, D88CUT: nativeTool }, stdio: ['pipe', 'ignore', 'ignore'] });
+        } else {
+            paths.forEach((path, i) => spawnSync(nativeTool, [path], { cwd: folders[i],
+                stdio: 'ignore' }));
+        }
+        times.push(performance.now() - start);
+        rmSync(dir, { recursive: true, force: true });
+    }
+    return Math.min(...times);
+}
+
+// Installed in the page after it loads, before anything runs: notes, per
+// image, when its worker was made and ready, when the page handed it the
+// image and when the result came; the worker's own time to instantiate the
+// tool, run it and zip its files; and the time the page's own thread spent
+// on each of the workers' messages.
+function profilePage() {
+    const profile = { workers: [], images: [], handling: 0, messages: 0 };
+    window.profile = profile;
+    const NativeWorker = window.Worker;
+    window.Worker = class extends NativeWorker {
+        constructor(...args) {
+            super(...args);
+            const worker = { made: performance.now() };
+            profile.workers.push(worker);
+            this.addEventListener('message', ({ data }) => {
+                if (data?.type === 'timing') {
+                    const at = (time) => time - performance.timeOrigin;
+                    if (data.ready) {
+                        worker.ready = at(data.ready);
+                    } else {
+                        profile.images.push({ ...data, ended: at(data.ended) });
+                    }
+                }
+            });
+        }
+
+        set onmessage(handle) {
+            super.onmessage = (event) => {
+                const start = performance.now();
+                const result = handle(event);
+                profile.handling += performance.now() - start;
+                profile.messages += 1;
+                return result;
+            };
+        }
+
+        get onmessage() {
+            return super.onmessage;
+        }
+    };
+    /* global createD88cut: writable, fflate, FileReaderSync: writable */
+    const timing = () => {
+        const now = () => performance.timeOrigin + performance.now();
+        postMessage({ type: 'timing', ready: now() });
+        const factory = createD88cut;
+        const spent = {};
+        createD88cut = async (settings) => {
+            const start = performance.now();
+            const tool = await factory(settings);
+            spent.instantiate = performance.now() - start;
+            const { runMain } = tool;
+            tool.runMain = async (args) => {
+                Object.assign(spent, { reads: 0, readBytes: 0, readTime: 0 });
+                const began = performance.now();
+                const status = await runMain(args);
+                spent.run = performance.now() - began;
+                spent.zip = 0;
+                return status;
+            };
+            return tool;
+        };
+        // The reads of the File: how many, their bytes and their time.
+        const { readAsArrayBuffer } = FileReaderSync.prototype;
+        FileReaderSync.prototype.readAsArrayBuffer = function read(blob) {
+            const start = performance.now();
+            const bytes = readAsArrayBuffer.call(this, blob);
+            spent.reads = (spent.reads ?? 0) + 1;
+            spent.readBytes = (spent.readBytes ?? 0) + bytes.byteLength;
+            spent.readTime = (spent.readTime ?? 0) + performance.now() - start;
+            return bytes;
+        };
+        const { zipSync } = fflate;
+        fflate.zipSync = (entries) => {
+            const start = performance.now();
+            const zip = zipSync(entries);
+            spent.zip = performance.now() - start;
+            return zip;
+        };
+        // The result goes to the page once zipped.
+        const post = self.postMessage.bind(self);
+        self.postMessage = (message, ...rest) => {
+            if (message?.type === 'done') {
+                post({ type: 'timing', ...spent, ended: now() });
+            }
+            post(message, ...rest);
+        };
+    };
+    document.getElementById('worker-code').textContent += `\n;(${timing})();\n`;
+}
+
+// One fresh page load: the time from choosing the images to their finished
+// results, the longest stall of the page's thread, and its profile.
+async function speedRun(browser, url, paths) {
+    const page = await browser.newPage();
+    try {
+        await page.goto(url);
+        await page.evaluate(recordTimes);
+        await page.evaluate(profilePage);
+        await page.setFiles('#images', paths);
+        await page.waitFor(done);
+        return await page.evaluate(() => ({ time: window.doneAt - window.chosenAt,
+            stall: window.longestStall, chosenAt: window.chosenAt, profile: window.profile }));
+    } finally {
+        await page.close();
+    }
+}
+
+const sum = (values) => values.reduce((total, value) => total + value, 0);
+
+// Where one run's time went, per image: the mean, and the median where the
+// two differ much (a worker's cold start weighs on the mean).
+function profileText({ profile, chosenAt, time }) {
+    const { workers, images } = profile;
+    const each = (pick, unit = ' ms') => {
+        const values = images.map(pick);
+        const mean = values.length ? sum(values) / values.length : 0;
+        const middle = values.length ? median(values) : 0;
+        return Math.abs(mean - middle) > 0.2 * mean
+            ? `${mean.toFixed(1)}${unit} (median ${middle.toFixed(1)})`
+            : `${mean.toFixed(1)}${unit}`;
+    };
+    const ready = workers.filter((w) => w.ready !== undefined);
+    const start = ready.length ? sum(ready.map((w) => w.ready - w.made)) / ready.length : 0;
+    const lastEnd = Math.max(...images.map((image) => image.ended));
+    return `${workers.length} workers started (${ms(start)} each to be ready); per image `
+        + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
+        + `${each((i) => i.reads, '')} reads of the File, `
+        + `${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
+        + ` in ${each((i) => i.readTime)}), zip ${each((i) => i.zip)}; the page's thread `
+        + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
+        + `${ms(lastEnd - chosenAt)} after choosing, shown `
+        + `${ms(time - (lastEnd - chosenAt))} later`;
+}
+
+async function speedFigures() {
+    const ba = benchImage('--ba');
+    const collection = imageFiles(Array.from({ length: 200 }, (_, i) => ({
+        name: `image ${String(i).padStart(3, '0')}.d88`, bytes: ba })));
+    const works = [
+        ['200 small images (B+A) at once', collection],
+        ['long walks (one disk, 98 MB)', longWalks],
+        ['long walks, 64 disks', longWalks64],
+    ];
+    // --speed WORDS measures only the works whose names hold WORDS.
+    const only = process.argv[process.argv.indexOf('--speed') + 1];
+    if (only && !only.startsWith('--')) {
+        works.splice(0, works.length, ...works.filter(([name]) => name.includes(only)));
+    }
+    try {
+        const native = works.map(([, files]) => ({ parallel: nativeLeast(files.paths, true),
+            serial: nativeLeast(files.paths, false) }));
+        console.log(`the command line (least of 3), ${availableParallelism()} at a time / one `
+            + 'after another:');
+        works.forEach(([name], i) => console.log(`  ${name.padEnd(34)} ${ms(native[i].parallel)}`
+            + ` / ${ms(native[i].serial)}`));
+        for (const engine of engines) {
+            const browser = await launchBrowser(engine);
+            try {
+                console.log(`${engine}, served: the least of 3 fresh page loads; the ratio to `
+                    + 'the command line in parallel; the goal (1.5x it plus 0.3 s); '
+                    + 'the longest stall of the page\'s thread');
+                for (const [i, [name, files]] of works.entries()) {
+                    const runs = [];
+                    for (let run = 0; run < 3; ++run) {
+                        runs.push(await speedRun(browser, server.url, files.paths));
+                    }
+                    const best = runs.reduce((a, b) => (b.time < a.time ? b : a));
+                    const goal = 1.5 * native[i].parallel + 300;
+                    console.log(`  ${name.padEnd(34)} ${ms(best.time)}, `
+                        + `${(best.time / native[i].parallel).toFixed(2)}x; goal ${ms(goal)} `
+                        + `${best.time <= goal ? 'met' : 'missed'}; longest stall `
+                        + `${ms(Math.max(...runs.map((r) => r.stall)))}`);
+                    console.log(`    ${profileText(best)}`);
+                }
+            } catch (error) {
+                console.log(`${engine}: not measured further: ${error.message}`);
+            } finally {
+                await browser.close().catch(() => {});
+            }
+        }
+    } finally {
+        collection.remove();
+    }
+}
+
 try {
-    if (process.argv.includes('--walks')) {
+    if (process.argv.includes('--speed')) {
+        await speedFigures();
+    } else if (process.argv.includes('--walks')) {
         await walkFigures();
     } else if (!process.argv.includes('--screenshots-only')) {
         await figures();

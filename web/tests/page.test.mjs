@@ -245,6 +245,12 @@ function readResult(page, index) {
                 details.addEventListener('toggle', resolve, { once: true });
             });
         }
+        // The image's zip is made when its files are first shown.
+        while (item.querySelector('.downloads[aria-busy="true"]')) {
+            await new Promise((resolve) => {
+                setTimeout(resolve, 10);
+            });
+        }
         const log = item.querySelector('pre.log');
         const plain = (line) => Array.from(line.childNodes, (child) =>
             (child.nodeType === Node.ELEMENT_NODE && child.classList.contains('gloss')
@@ -585,28 +591,37 @@ async function collectionRun(t, page, lang, { sliced }) {
 
 // A file removed after it was chosen and before its run reads it: the line
 // says so with the user's name, in Japanese, from either kind of read (in
-// place, or the slices the page reads for WebKit from file://).
-async function removedMidRun(browser, url) {
+// place, or the slices the page reads for WebKit from file://). With
+// `afterOne`, the worker that runs it has read another image's File first.
+async function removedMidRun(browser, url, { afterOne = false } = {}) {
     const page = await openPage(browser, url, { lang: 'ja', hooks: { holdRun: 'ゲーム.d88' } });
+    const before = afterOne ? 1 : 0;
+    if (afterOne) {
+        await page.setFiles('#images', [pathOf(sample.name)]);
+        await finishedResults(page, 1);
+    }
     const gone = imageFiles([{ name: 'ゲーム.d88', bytes: sample.bytes }]);
     await page.setFiles('#images', gone.paths);
     await page.waitFor(() => window.held.length === 1);
     gone.remove();
     await page.evaluate(() => window.held[0]());
-    await finishedResults(page, 1);
-    const seen = await readResult(page, 0);
+    await finishedResults(page, before + 1);
+    const seen = await readResult(page, before);
     checkNotRead(seen, 'ja', 'ゲーム.d88', ['reasonNotReadable', 'reasonNotFound']);
     // Where the tool names the image, its name reads as written:
     // the path is UTF-8, not Shift_JIS as the tool's own words are.
     // and the gloss gives the tool's reason in Japanese too.
-    for (const line of seen.lines.filter(({ text }) => text.startsWith('cannot'))) {
+    const cannot = seen.lines.filter(({ text }) => text.startsWith('cannot'));
+    assert.ok(cannot.length > 0, 'the tool says that it could not read the image');
+    for (const line of cannot) {
         assert.match(line.text, /^cannot read \/image\/ゲーム\.d88: /u);
         assert.match(line.gloss, /^ \(.+\)$/u);
         assertFacts(line.gloss, 'ja', { names: ['ゲーム.d88'] }, 'the gloss');
         assert.doesNotMatch(line.gloss.replace('ゲーム.d88', ''), /[A-Za-z]/u,
             'the reason in Japanese too');
     }
-    checkSummary('ja', await page.evaluate(() => window.announced.at(-1)), 1, [1]);
+    checkSummary('ja', await page.evaluate(() => window.announced.at(-1)), before + 1,
+        afterOne ? [1, 1] : [1]);
     await page.close();
 }
 
@@ -918,6 +933,8 @@ for (const engine of engines) {
 
         test('ja: a file removed after it was chosen says so, with its name, in Japanese',
             LONG, () => removedMidRun(browser, server.url));
+        test('ja: so does one whose worker read another image before it', LONG,
+            () => removedMidRun(browser, server.url, { afterOne: true }));
 
         for (const lang of languages) {
             test(`${lang}: a partial cut names the files short or not cut, counted apart`, LONG,
