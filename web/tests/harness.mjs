@@ -456,18 +456,34 @@ async function launchWebKit({ dark, lang }) {
     }
     const driverProcess = spawn(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
         [`--port=${port}`], { stdio: 'ignore', env });
+    let ended = null;
+    driverProcess.on('exit', (code, signal) => {
+        ended = code ?? signal;
+    });
     const server = `http://127.0.0.1:${port}`;
     const pages = pageKeeper();
+    // The port was free when asked for, but another program may take it before
+    // the driver does: only a fresh driver's own answer counts, and a listener
+    // that never answers fails the probe instead of holding it for good.
     for (let tries = 0; ; ++tries) {
+        if (ended !== null) {
+            throw new Error(`WebKitWebDriver on port ${port} ended (${ended}) before it answered`);
+        }
         try {
-            await fetch(`${server}/status`);
+            const status = await fetch(`${server}/status`, { signal: AbortSignal.timeout(WAIT_MS) });
+            if ((await status.json()).value?.ready !== true) {
+                throw new Error(`port ${port} answered, but not as a fresh WebKitWebDriver`);
+            }
             break;
         } catch (error) {
-            if (tries > 100) {
+            if (tries > 100 || error.name === 'TimeoutError') {
                 throw error;
             }
             await new Promise((resolve) => setTimeout(resolve, 100));
         }
+    }
+    if (ended !== null) {
+        throw new Error(`WebKitWebDriver on port ${port} ended (${ended}): another program answered`);
     }
     return {
         engine: 'webkit',
