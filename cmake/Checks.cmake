@@ -73,6 +73,9 @@ if(wine IN_LIST D88CUT_CHECKS)
         check_test(wine prefix-${locale} ${checks_dir}/windows/wine.sh --prefix)
         set_tests_properties(wine.prefix-${locale} PROPERTIES ENVIRONMENT LC_ALL=${locale}
             FIXTURES_SETUP wine-ready FIXTURES_REQUIRED windows-exe)
+        check_test(wine end-${locale} ${checks_dir}/windows/wine.sh --end)
+        set_tests_properties(wine.end-${locale} PROPERTIES ENVIRONMENT LC_ALL=${locale}
+            FIXTURES_CLEANUP wine-ready)
     endforeach()
     check_test(wine image-calls bash ${checks_dir}/windows/image_calls.sh ${windows_exe}
         $<TARGET_FILE:mkimage64> $<TARGET_FILE:mksample> ${CMAKE_BINARY_DIR}/image-calls.strace)

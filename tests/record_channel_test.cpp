@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+// The C names the page's glue calls and is called by.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" void d88cut_observe();
 
 namespace {
@@ -19,6 +21,7 @@ std::vector<std::string> told;
 } // namespace
 
 // What the worker would be handed.
+// NOLINTNEXTLINE(readability-identifier-naming): the C name the channel calls
 extern "C" void d88cut_tell_fact(const char* json, int length)
 {
     told.emplace_back(json, static_cast<size_t>(length));
@@ -63,7 +66,7 @@ TEST(RecordChannel, TheLargestRecordReachesThePageWhole)
     observeFacts(nullptr);
     ASSERT_EQ(told.size(), 1U);
     const std::string& json = told[0];
-    EXPECT_EQ(json.rfind("{\"fact\":\"finished\",\"line\":\"\",\"record\":{\"opened\":true,", 0), 0U);
+    EXPECT_EQ(json.rfind(R"({"fact":"finished","line":"","record":{"opened":true,)", 0), 0U);
     std::string name = "\"name\":[255";
     for (size_t i = 1; i + 1 < sizeof record.disks[0].name; ++i) {
         name += ",255";
@@ -71,7 +74,7 @@ TEST(RecordChannel, TheLargestRecordReachesThePageWhole)
     EXPECT_EQ(countOf(json, name + "],\"media\":"), static_cast<size_t>(MAX_DISKS));
     EXPECT_EQ(countOf(json, "\"state\":\"notWritten\",\"written\":2147483647"),
               static_cast<size_t>(CUT_FILE_COUNT));
-    const std::string end = "],\"cause\":\"noDiskA\"}}";
+    const std::string end = R"(],"cause":"noDiskA"}})";
     ASSERT_GT(json.size(), end.size());
     EXPECT_EQ(json.substr(json.size() - end.size()), end);
 }

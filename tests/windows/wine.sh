@@ -8,7 +8,8 @@
 #
 #   wine.sh PROGRAM.exe ARG...       (the Windows test builds' emulator, and
 #                                     the loader the tool's tests start)
-#   wine.sh --prefix                 (makes the prefix only)
+#   wine.sh --prefix                 (makes the prefix, starts its server)
+#   wine.sh --end                    (stops the prefix's server)
 set -euo pipefail
 home=${D88CUT_WINE_HOME:?D88CUT_WINE_HOME names the folder of the Wine prefixes}
 wine=/usr/lib/wine/wine64
@@ -40,6 +41,20 @@ mkdir -p "$LOCPATH"
         exit 1
     fi
     touch "$WINEPREFIX/ready"
+    # The server that making the prefix started goes 3 s after its last program.
+    /usr/lib/wine/wineserver -w
 ) 9>"$home/prefix.lock"
-[ "${1:-}" != --prefix ] || exit 0
+# The suites start many programs at once: one server kept up for the whole
+# run (--prefix starts it, --end stops it), so that no program starts while
+# the server of the one before is going down, which loses the program.
+case ${1:-} in
+    --prefix)
+        # Status 2: a server kept up by an earlier run is there already.
+        status=0
+        /usr/lib/wine/wineserver -p600 </dev/null >/dev/null 2>&1 || status=$?
+        ((status == 0 || status == 2)) || exit "$status"
+        exit 0
+        ;;
+    --end) /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true; exit 0 ;;
+esac
 exec "$wine" "$@"
