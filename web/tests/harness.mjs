@@ -5,7 +5,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync,
     rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
+import { createConnection, createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -430,18 +430,56 @@ function japaneseLocalePath() {
     return japaneseLocale;
 }
 
-async function freePort() {
-    const server = createNetServer();
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const { port } = server.address();
-    await new Promise((resolve) => server.close(resolve));
-    return port;
+// A port below the range the system hands out by itself (bind to 0, and
+// the local end of every outgoing connection), so that no other program can
+// take it between the check and its use: a MiniBrowser whose port is taken
+// runs on without its automation server, and its driver waits for good.
+let nextOwnPort = 20000 + (process.pid % 1000) * 12;
+async function ownPort() {
+    for (;;) {
+        const port = nextOwnPort;
+        nextOwnPort = nextOwnPort >= 32000 ? 20000 : nextOwnPort + 1;
+        const server = createNetServer();
+        const free = await new Promise((resolve) => {
+            server.once('error', () => resolve(false));
+            server.listen(port, '127.0.0.1', () => resolve(true));
+        });
+        if (free) {
+            await new Promise((resolve) => server.close(resolve));
+            return port;
+        }
+    }
 }
 
-// WebKitWebDriver starts one MiniBrowser per session, so each page is a
-// session of its own. It runs under xvfb-run: WebKitGTK needs a display.
+// Resolves once something listens on the port, or throws once the process
+// has ended or the wait is over.
+async function listening(port, child, what) {
+    const until = Date.now() + WAIT_MS;
+    for (;;) {
+        if (child.exitCode !== null || child.signalCode !== null) {
+            throw new Error(`${what} ended (${child.exitCode ?? child.signalCode}) before it listened`);
+        }
+        const up = await new Promise((resolve) => {
+            const socket = createConnection({ port, host: '127.0.0.1' }, () => {
+                socket.destroy();
+                resolve(true);
+            });
+            socket.once('error', () => resolve(false));
+        });
+        if (up) {
+            return;
+        }
+        if (Date.now() > until) {
+            throw new Error(`${what} did not listen on port ${port} in ${WAIT_MS} ms`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+// Each page is a MiniBrowser of its own, started here on a port of our
+// choosing, and a WebKitWebDriver aimed at it. Under xvfb-run: WebKitGTK
+// needs a display.
 async function launchWebKit({ dark, lang }) {
-    const port = await freePort();
     const env = { ...process.env };
     if (dark) {
         env.GTK_THEME = 'Adwaita:dark';
@@ -454,55 +492,64 @@ async function launchWebKit({ dark, lang }) {
     if (lang === 'ja') {
         env.LOCPATH = japaneseLocalePath();
     }
-    const driverProcess = spawn(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
-        [`--port=${port}`], { stdio: 'ignore', env });
-    let ended = null;
-    driverProcess.on('exit', (code, signal) => {
-        ended = code ?? signal;
-    });
-    const server = `http://127.0.0.1:${port}`;
     const pages = pageKeeper();
-    // The port was free when asked for, but another program may take it before
-    // the driver does: only a fresh driver's own answer counts, and a listener
-    // that never answers fails the probe instead of holding it for good.
-    for (let tries = 0; ; ++tries) {
-        if (ended !== null) {
-            throw new Error(`WebKitWebDriver on port ${port} ended (${ended}) before it answered`);
-        }
-        try {
-            const status = await fetch(`${server}/status`, { signal: AbortSignal.timeout(WAIT_MS) });
-            if ((await status.json()).value?.ready !== true) {
-                throw new Error(`port ${port} answered, but not as a fresh WebKitWebDriver`);
-            }
-            break;
-        } catch (error) {
-            if (tries > 100 || error.name === 'TimeoutError') {
-                throw error;
-            }
-            await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-    }
-    if (ended !== null) {
-        throw new Error(`WebKitWebDriver on port ${port} ended (${ended}): another program answered`);
-    }
+    const children = new Set();
+    let lastBrowser = null;
+    const start = (command, args, childEnv) => {
+        const child = spawn(command, args, { stdio: 'ignore', env: childEnv });
+        children.add(child);
+        child.on('exit', () => children.delete(child));
+        return child;
+    };
     return {
         engine: 'webkit',
-        // The driver starts each MiniBrowser, so its processes are the driver's.
-        pid: driverProcess.pid,
+        // The newest page's MiniBrowser, whose processes are its own.
+        get pid() {
+            return lastBrowser?.pid;
+        },
         async newPage({ width = 1000, height = 800 } = {}) {
-            const driver = await answered(new Builder().usingServer(server).withCapabilities({
-                browserName: 'MiniBrowser',
-                'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-            }).build(), 'a new session');
-            await answered(driver.manage().window().setRect({ width, height }), 'the window size');
-            return pages.keep(new SeleniumPage(driver));
+            const browserPort = await ownPort();
+            const browser = start(miniBrowser, ['--automation'],
+                { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${browserPort}` });
+            lastBrowser = browser;
+            const driverPort = await ownPort();
+            const driverProcess = start(process.env.WEBKITWEBDRIVER ?? 'WebKitWebDriver',
+                [`--port=${driverPort}`, `--target=127.0.0.1:${browserPort}`], env);
+            const ended = () => {
+                browser.kill();
+                driverProcess.kill();
+            };
+            let page;
+            try {
+                await listening(browserPort, browser, 'MiniBrowser');
+                await listening(driverPort, driverProcess, 'WebKitWebDriver');
+                const driver = await answered(new Builder()
+                    .usingServer(`http://127.0.0.1:${driverPort}`)
+                    .withCapabilities({ browserName: 'MiniBrowser' }).build(), 'a new session');
+                page = new SeleniumPage(driver);
+                await answered(driver.manage().window().setRect({ width, height }), 'the window size');
+            } catch (error) {
+                ended();
+                throw error;
+            }
+            const close = page.close.bind(page);
+            page.close = async () => {
+                try {
+                    await close();
+                } finally {
+                    ended();
+                }
+            };
+            return pages.keep(page);
         },
         closePages: pages.closeAll,
         async close() {
             try {
                 await pages.closeAll();
             } finally {
-                driverProcess.kill();
+                for (const child of children) {
+                    child.kill();
+                }
             }
         },
     };
