@@ -84,8 +84,10 @@ if(wine IN_LIST D88CUT_CHECKS)
     foreach(part terminal C.UTF-8 ja_JP.UTF-8)
         check_test(wine console-${part} bash ${checks_dir}/windows/console_check.sh ${windows_exe}
             $<TARGET_FILE:mksample> ${PROJECT_VERSION} ${part})
+        # One at a time, beside nothing else: a window's start under Wine has
+        # been seen to lose its program while other prefixes start theirs.
         set_tests_properties(wine.console-${part} PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED windows-exe
-            ENVIRONMENT D88CUT_WINE_HOME=${CMAKE_BINARY_DIR}/console-${part})
+            RUN_SERIAL ON ENVIRONMENT D88CUT_WINE_HOME=${CMAKE_BINARY_DIR}/console-${part})
     endforeach()
     set_tests_properties(wine.image-calls PROPERTIES FIXTURES_REQUIRED wine-ready)
 endif()
