@@ -42,16 +42,6 @@ function watchThread() {
             }
         }).observe({ type: 'longtask' });
     }
-    seen.frames = [];
-    if (PerformanceObserver.supportedEntryTypes?.includes('long-animation-frame')) {
-        new PerformanceObserver((list) => {
-            for (const e of list.getEntries()) {
-                seen.frames.push([e.startTime, e.duration, e.renderStart - e.startTime,
-                    e.styleAndLayoutStart - e.renderStart, e.startTime + e.duration - e.styleAndLayoutStart,
-                    e.scripts.map((x) => `${x.invoker}:${x.duration.toFixed(0)}`).join(',')]);
-            }
-        }).observe({ type: 'long-animation-frame' });
-    }
 }
 
 const quiet = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -90,10 +80,6 @@ async function load(browser, url, path) {
         await quiet(1000);
         marks.end = await page.evaluate(() => performance.now());
         const seen = await page.evaluate(() => window.threadSeen);
-        if (process.env.DETAIL) {
-            console.log(JSON.stringify({ marks, gaps: seen.gaps.map(([a, b]) => [Math.round(a - marks.open), Math.round(b)]),
-                frames: seen.frames.filter(([, d]) => d > 30).map(([a, ...r]) => [Math.round(a - marks.open), ...r.map((x) => (typeof x === 'number' ? Math.round(x) : x))]) }));
-        }
         const within = (list, from, to) => list.filter(([at]) => at >= from && at < to)
             .map(([, length]) => length);
         const phase = (from, to) => ({ gap: Math.max(0, ...within(seen.gaps, from, to)),
@@ -128,9 +114,9 @@ try {
             for (const name of ['run', 'open', 'scroll']) {
                 const gaps = loads.map((l) => l[name].gap);
                 const long = loads.flatMap((l) => l[name].long);
-                console.log(`  ${name.padEnd(6)} longest gap per load (ms) ${gaps.map(ms).join(' ')};`
-                    + ` median ${ms(median(gaps))}, loads over ${LONG_MS} ms: `
-                    + `${gaps.filter((g) => g > LONG_MS).length}`
+                console.log(`  ${name.padEnd(6)} longest gap per load (ms) `
+                    + `${gaps.map(ms).join(' ')}; median ${ms(median(gaps))}, `
+                    + `loads over ${LONG_MS} ms: ${gaps.filter((g) => g > LONG_MS).length}`
                     + (loads[0].supported ? `; long tasks ${long.length}`
                         + (long.length ? ` (${long.map(ms).join(' ')})` : '') : ''));
             }
