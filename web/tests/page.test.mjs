@@ -1597,6 +1597,8 @@ for (const engine of engines) {
                 await page.evaluate(() => {
                     document.querySelector('#results details').open = true;
                 });
+                // The files show once their downloads are made, a few a task.
+                await page.waitFor(() => document.querySelector('#results .files') !== null);
                 const seen = await page.evaluate(() => {
                     const item = document.querySelector('#results > li');
                     const width = (selector) => item.querySelector(selector)
