@@ -15,7 +15,7 @@ const TOP = 14;
 // The fewest columns drawn: a standard track's sectors.
 const MIN_COLUMNS = 16;
 // The disks added in one frame, their maps not drawn yet.
-const DISKS_PER_FRAME = 4;
+const DISKS_PER_FRAME = 2;
 
 function svg(tag, attributes = {}) {
     const node = document.createElementNS(SVG, tag);
@@ -53,7 +53,7 @@ function hatchPattern(id) {
 }
 
 // The disks of a job in `container`; element() makes an HTML element.
-// A few disks a frame, each with its facts, legend and room for its map;
+// Two disks a frame, each with its facts, legend and room for its map;
 // a map is drawn when its disk comes within a screen of being seen, one a
 // frame. So no task of the page's thread runs long when a result of 64
 // disks opens, and maps nobody scrolls to cost nothing. Returns what stops
