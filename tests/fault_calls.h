@@ -21,7 +21,7 @@ struct CallFault {
     int error = 0;
     std::string path; // when not empty: only the calls given a path that ends so
     // With no error: what another program does right after that call (of
-    // mkdir) has gone through, given its path.
+    // mkdir or open64) has gone through, given its path.
     void (*after)(const char* path) = nullptr;
 };
 
