@@ -163,8 +163,7 @@ NativeFile createNewFile(NativeFolder folder, const char* name, FileIdentity* id
     *removeError = 0;
     const int dir = static_cast<int>(folder);
     // O_EXCL: a name that is there, a link even, fails with EEXIST.
-    const int fd =
-        ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
         return NO_FILE;
@@ -183,11 +182,10 @@ NativeFile createNewFile(NativeFolder folder, const char* name, FileIdentity* id
     return fd;
 }
 
-NativeFile reopenOwnFile(NativeFolder folder, const char* name, const FileIdentity& own,
-                         int* error)
+NativeFile reopenOwnFile(NativeFolder folder, const char* name, const FileIdentity& own, int* error)
 {
-    const int fd = ::openat(static_cast<int>(folder), name,
-                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(static_cast<int>(folder), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = errno == ELOOP ? EEXIST : errno;
         return NO_FILE;

@@ -23,6 +23,13 @@ struct CallFault {
     // With no error: what another program does right after that call (of
     // mkdir or open64) has gone through, given its path.
     void (*after)(const char* path) = nullptr;
+    // Once that call is met: each of these fails too, the first time it is
+    // called after it.
+    struct Later {
+        std::string call;
+        int error;
+    };
+    std::vector<Later> then = {};
 };
 
 // Counts the calls from now on, and fails the one named.

@@ -21,6 +21,7 @@ struct Watch {
     std::map<std::string, int> seen;
     int matching = 0;
     bool met = false;
+    std::vector<bool> laterMet;
 };
 
 Watch& watch()
@@ -44,7 +45,17 @@ bool fails(const char* call, const char* path = nullptr)
         return false;
     }
     ++w.seen[call];
-    if (w.met || w.fault.call != call) {
+    if (w.met) {
+        for (size_t k = 0; k < w.fault.then.size(); ++k) {
+            if (!w.laterMet[k] && w.fault.then[k].call == call) {
+                w.laterMet[k] = true;
+                errno = w.fault.then[k].error;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (w.fault.call != call) {
         return false;
     }
     if (!w.fault.path.empty() && (path == nullptr || !endsWith(path, w.fault.path))) {
@@ -93,6 +104,7 @@ void watchCalls(const CallFault& fault)
     Watch& w = watch();
     w = Watch{};
     w.fault = fault;
+    w.laterMet.assign(fault.then.size(), false);
     w.on = true;
 }
 
