@@ -958,7 +958,8 @@ TEST(DropFaults, EveryCallOfADropFailedInTurn)
     int runs = 0;
     for (const auto& call : calls) {
         std::vector<int> errors = {EIO};
-        if (call.first == "open64" || call.first == "mkdir" || call.first == "opendir") {
+        if (call.first == "open64" || call.first == "openat64" || call.first == "mkdir" ||
+            call.first == "opendir") {
             errors.push_back(EACCES);
         }
         if (call.first == "write") {
