@@ -84,8 +84,8 @@ void putNumber(Output& output, const FormatValue& value)
 // none the tool writes.
 size_t conversionLength(const char* format)
 {
-    static const char* const CONVERSIONS[] = {"s", "c", "d", "lld", "zu", "%"};
-    for (const char* conversion : CONVERSIONS) {
+    static const char* const conversions[] = {"s", "c", "d", "lld", "zu", "%"};
+    for (const char* conversion : conversions) {
         const size_t length = std::strlen(conversion);
         if (std::strncmp(format, conversion, length) == 0) {
             return length;

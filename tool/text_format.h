@@ -1,9 +1,9 @@
 // The tool's fixed lines and numbers made from a format and its values,
 // without the C library's printf: its Windows implementation, with the
-// floating point the tool never prints, was most of the exe's code. A
-// format knows exactly what the tool writes: %s (text), %c (a byte), %d,
-// %lld and %zu (a whole number) and %%, with no flags, width or precision;
-// any other % goes out as it stands.
+// floating point the tool never prints, was a fifth of the exe. A format
+// knows exactly what the tool writes: %s (text), %c (a byte), %d, %lld and
+// %zu (a whole number) and %%, with no flags, width or precision; any other
+// % goes out as it stands.
 #ifndef D88CUT_TOOL_TEXT_FORMAT_H
 #define D88CUT_TOOL_TEXT_FORMAT_H
 
@@ -18,10 +18,12 @@
 // conversion writes nothing.
 class FormatValue {
 public:
+    // cppcheck-suppress noExplicitConstructor ; a value stands in a format's list as it is
     // NOLINTNEXTLINE(google-explicit-constructor)
     FormatValue(const char* given) : words(given), isText(true) {}
 
     template <typename Number, std::enable_if_t<std::is_integral_v<Number>, int> = 0>
+    // cppcheck-suppress noExplicitConstructor ; a value stands in a format's list as it is
     // NOLINTNEXTLINE(google-explicit-constructor)
     FormatValue(Number number) : bits(static_cast<uint64_t>(number))
     {
