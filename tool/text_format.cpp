@@ -84,14 +84,19 @@ void putNumber(Output& output, const FormatValue& value)
 // none the tool writes.
 size_t conversionLength(const char* format)
 {
-    static const char* const conversions[] = {"s", "c", "d", "lld", "zu", "%"};
-    for (const char* conversion : conversions) {
-        const size_t length = std::strlen(conversion);
-        if (std::strncmp(format, conversion, length) == 0) {
-            return length;
-        }
+    switch (format[0]) {
+    case 's':
+    case 'c':
+    case 'd':
+    case '%':
+        return 1;
+    case 'l':
+        return format[1] == 'l' && format[2] == 'd' ? 3 : 0;
+    case 'z':
+        return format[1] == 'u' ? 2 : 0;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 void fill(Output& output, const char* format, std::initializer_list<FormatValue> values)
