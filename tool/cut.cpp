@@ -131,9 +131,11 @@ NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, i
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
                  int32_t r, int32_t n, int32_t skip, int32_t length)
 {
+    const uint64_t failuresBefore = image.readFailures();
     const int32_t got =
         image.readSectors(track, c, h, r, n, sectorBufferFor(skip + length), skip + length);
-    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length);
+    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length,
+            image.readFailures() != failuresBefore);
     reportReadError();
     if (got <= 0) {
         noteFileDone(index, FileState::Unreadable, 0);
