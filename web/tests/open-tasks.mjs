@@ -8,7 +8,7 @@
 //   (a screen at a time to the result's end, then a second);
 // - where the engine reports them (Chromium), its long tasks over 50 ms.
 //
-//   node web/tests/open-tasks.mjs [LOADS]   (WebKit needs a display: xvfb-run)
+//   node web/tests/open-tasks.mjs [LOADS]   (WebKit needs a display: tests/with_display.sh)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
