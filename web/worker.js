@@ -1,42 +1,15 @@
 // The worker that runs the tool on images, one after another, or zips a
-// collection: the tool's loader and the zip library come before this text in
-// the same blob. The page keeps a few of these workers, hands each image the
-// module it compiled once, and ends a worker to cancel, so a run never blocks
-// the page. Each image gets an instance of its own, as a process would.
-/* global createD88cut, fflate, FileReaderSync */
+// collection: the tool's loader, the zip library and the read cache
+// (read-cache.js) come before this text in the same blob. The page keeps a
+// few of these workers, hands each image the module it compiled once, and
+// ends a worker to cancel, so a run never blocks the page. Each image gets an instance of its own, as a process would.
+/* global createD88cut, fflate, FileReaderSync, ReadCache */
 
 const IMAGE_DIR = '/image';
 // The tool cuts into its working directory; it starts empty, so every file in
 // it afterwards is one that the tool wrote.
 const WORK_DIR = '/cut';
 const NEWLINE = 0x0a;
-
-// A read of a File costs far more than a system call, and a crafted image
-// asks for hundreds of thousands of reads, so reads are served from what
-// was read before. Two kinds of read come from the tool: the fills of its
-// 64 KiB buffer, which go through whole 64 KiB blocks, and small reads (a
-// record's header, a disk's), which the reader makes alone because they lie
-// far apart: each keeps only the 512-byte piece it lies in, so that a chain
-// of headers 64 KiB apart keeps 512 bytes a header and not a block, and
-// every header once read stays. A walk along such a chain reads ahead of
-// itself, further each time it goes on: a read of a File costs about a
-// millisecond in some engines for every part it reads (also for the parts of
-// one Blob), and little more for its bytes, so the chain is read in a few
-// dozen reads rather than one a header. What is kept is bounded by bytes,
-// not by a count that a walk outgrows; past the budget a random entry goes,
-// so that a walk longer than the budget still finds most of what it needs,
-// where dropping the least recently used would miss on every read.
-const BLOCK_SIZE = 64 * 1024;
-const BLOCKS_KEPT = 512; // 32 MiB at most per image
-const SMALL_READ = 4096;
-const PIECE_SIZE = 512;
-const PIECES_KEPT = 65536; // 32 MiB at most per image
-// A walk along far-apart records reads ahead 64 KiB, then twice as far each
-// time it goes on, up to 16 MiB: one large read costs less than a few small.
-const MIN_AHEAD = 64 * 1024;
-const MAX_AHEAD = 16 * 1024 * 1024;
-// The farthest a record's header lies from the next: a header and 65,535 bytes.
-const WALK_STEP = 16 + 65535;
 
 // Whether this worker may read the File it was given. WebKit's worker cannot
 // read a Blob of a page opened from file://; the page then reads the slices
@@ -96,116 +69,14 @@ function askPage(start, end) {
     });
 }
 
-// Entries by number, at most limit of them; past it a random one goes.
-class Kept {
-    constructor(limit) {
-        this.entries = new Map();
-        this.keys = [];
-        this.limit = limit;
-    }
-
-    get(key) {
-        return this.entries.get(key);
-    }
-
-    set(key, value) {
-        if (!this.entries.has(key)) {
-            if (this.keys.length >= this.limit) {
-                const at = Math.floor(Math.random() * this.keys.length);
-                this.entries.delete(this.keys[at]);
-                this.keys[at] = this.keys[this.keys.length - 1];
-                this.keys.pop();
-            }
-            this.keys.push(key);
-        }
-        this.entries.set(key, value);
-    }
-}
-
-function blockCache(file, direct, tool) {
-    const blocks = new Kept(BLOCKS_KEPT);
-    const pieces = new Kept(PIECES_KEPT);
-    // The last range read, kept whole for the read that asked, whatever the
-    // budgets drop meanwhile.
-    let last = null;
-
-    // Where the byte at `at` is kept: an array and the byte's index in it.
-    // A small read keeps the piece it takes from the last range read.
-    const keptAt = (at, small) => {
-        const index = Math.floor(at / PIECE_SIZE);
-        const piece = pieces.get(index);
-        if (piece) {
-            return { bytes: piece, from: at % PIECE_SIZE };
-        }
-        const block = blocks.get(Math.floor(at / BLOCK_SIZE));
-        if (block) {
-            return { bytes: block, from: at % BLOCK_SIZE };
-        }
-        if (last && at >= last.start && at < last.start + last.bytes.length) {
-            const from = index * PIECE_SIZE - last.start;
-            if (small && from >= 0) {
-                const taken = last.bytes.slice(from, from + PIECE_SIZE);
-                pieces.set(index, taken);
-                return { bytes: taken, from: at % PIECE_SIZE };
-            }
-            return { bytes: last.bytes, from: at - last.start };
-        }
-        return null;
-    };
-
-    // Copies position..end into buffer from what is kept; the count copied,
-    // or -1 when something is not kept.
-    const copy = (buffer, offset, position, end) => {
-        const small = end - position <= SMALL_READ;
-        let at = position;
-        while (at < end) {
-            const kept = keptAt(at, small);
-            if (!kept) {
-                return -1;
-            }
-            const count = Math.min(end - at, kept.bytes.length - kept.from);
-            if (count <= 0) {
-                break;
-            }
-            buffer.set(kept.bytes.subarray(kept.from, kept.from + count), offset + (at - position));
-            at += count;
-        }
-        return at - position;
-    };
-
-    // What to read for position..end: the pieces of a small read, else the
-    // blocks it touches; and where the bytes read are kept. A small read
-    // that lies within a record's reach past the last small range read goes
-    // on a walk along a chain of far-apart records: the range ahead of it is
-    // read at once, twice as far each time the walk goes on, and of it only
-    // the pieces that the walk reads are kept.
-    let walk = { start: -1, end: -1, ahead: 0 };
-    const rangeFor = (position, end) => {
-        if (end - position > SMALL_READ) {
-            const start = Math.floor(position / BLOCK_SIZE) * BLOCK_SIZE;
-            return { start, end: Math.min(file.size, Math.ceil(end / BLOCK_SIZE) * BLOCK_SIZE),
-                unit: BLOCK_SIZE };
-        }
-        const start = Math.floor(position / PIECE_SIZE) * PIECE_SIZE;
-        const pieceEnd = Math.ceil(end / PIECE_SIZE) * PIECE_SIZE;
-        const walking = position >= walk.start && position <= walk.end + WALK_STEP;
-        const ahead = walking ? Math.min(MAX_AHEAD, Math.max(MIN_AHEAD, walk.ahead * 2)) : 0;
-        walk = { start, end: Math.min(file.size, Math.max(pieceEnd, start + ahead)), ahead };
-        return { start, end: walk.end, unit: PIECE_SIZE };
-    };
-    const keep = (range, bytes) => {
-        last = { start: range.start, bytes };
-        if (range.unit === PIECE_SIZE) {
-            return; // its pieces are kept as they are read
-        }
-        for (let at = 0; at < bytes.length; at += BLOCK_SIZE) {
-            blocks.set((range.start + at) / BLOCK_SIZE, bytes.slice(at, at + BLOCK_SIZE));
-        }
-    };
-    const readHere = (range) => keep(range, new Uint8Array(new FileReaderSync()
-        .readAsArrayBuffer(file.slice(range.start, range.end))));
-    const fetchFromPage = async (range) => keep(range,
-        new Uint8Array(await askPage(range.start, range.end)));
+// The tool's reads of the image, served from what was read of it before
+// (read-cache.js): a miss reads the File here, or asks the page for the bytes.
+function imageReader(file, direct, tool) {
+    const cache = new ReadCache(file.size);
+    const readHere = (range, position, end) => cache.keep(range.start, new Uint8Array(
+        new FileReaderSync().readAsArrayBuffer(file.slice(range.start, range.end))), position, end);
+    const fetchFromPage = async (range, position, end) => cache.keep(range.start,
+        new Uint8Array(await askPage(range.start, range.end)), position, end);
 
     const { Asyncify } = tool;
     return (stream, buffer, offset, length, position) => {
@@ -214,32 +85,17 @@ function blockCache(file, direct, tool) {
         if (end <= position) {
             return 0;
         }
-        // Most reads of a crafted image are headers already kept: a million
-        // of them is the longest run, so they take the shortest way (not a
-        // read being rewound, which must end its wait).
-        const index = Math.floor(position / PIECE_SIZE);
-        const piece = pieces.get(index);
-        const from = position - index * PIECE_SIZE;
-        if (piece && from + (end - position) <= piece.length
-            && (direct || Asyncify.state !== Asyncify.State.Rewinding)) {
-            // A header is a few bytes: copied one by one, without a view made.
-            const count = end - position;
-            for (let i = 0; i < count; ++i) {
-                buffer[offset + i] = piece[from + i];
-            }
-            return count;
-        }
         if (direct) {
-            let count = copy(buffer, offset, position, end);
+            let count = cache.copy(buffer, offset, position, end);
             if (count < 0) {
                 // A File changed or removed since it was chosen fails its
                 // read, which the tool is told as a failed read.
                 try {
-                    readHere(rangeFor(position, end));
+                    readHere(cache.rangeFor(position, end), position, end);
                 } catch {
                     throw new tool.FS.ErrnoError(29); // EIO
                 }
-                count = copy(buffer, offset, position, end);
+                count = cache.copy(buffer, offset, position, end);
             }
             if (count < 0) {
                 throw new tool.FS.ErrnoError(29); // EIO
@@ -247,19 +103,20 @@ function blockCache(file, direct, tool) {
             return count;
         }
         // A read that waits runs twice: once to start the wait, and once
-        // again when the tool's stack is rewound, then with the bytes.
+        // again when the tool's stack is rewound, then with the bytes; a read
+        // being rewound must end its wait, kept or not.
         const rewinding = Asyncify.state === Asyncify.State.Rewinding;
-        let count = rewinding ? -1 : copy(buffer, offset, position, end);
+        let count = rewinding ? -1 : cache.copy(buffer, offset, position, end);
         if (count < 0) {
             // Rewound, the wait is over and its range was read.
-            const range = rewinding ? null : rangeFor(position, end);
+            const range = rewinding ? null : cache.rangeFor(position, end);
             Asyncify.handleSleep((wakeUp) => {
-                fetchFromPage(range).then(() => wakeUp(0), () => wakeUp(0));
+                fetchFromPage(range, position, end).then(() => wakeUp(0), () => wakeUp(0));
             });
             if (Asyncify.state === Asyncify.State.Unwinding) {
                 return 0;
             }
-            count = copy(buffer, offset, position, end);
+            count = cache.copy(buffer, offset, position, end);
         }
         if (count < 0) {
             throw new tool.FS.ErrnoError(29); // EIO: the page could not read it
@@ -274,7 +131,7 @@ function mountImage(tool, file, direct) {
     tool.FS.mkdir(IMAGE_DIR);
     const workerfs = tool.FS.filesystems.WORKERFS;
     tool.FS.mount(workerfs, { files: [file] }, IMAGE_DIR);
-    workerfs.stream_ops.read = blockCache(file, direct, tool);
+    workerfs.stream_ops.read = imageReader(file, direct, tool);
     return `${IMAGE_DIR}/${file.name}`;
 }
 
