@@ -53,6 +53,9 @@ function note(entry) {
     }
 }
 // A note held while the tool reads on, with nothing more to say, goes in time.
+// The clock is looked at once in this many of the tool's reads: a look costs
+// more than a read of what is kept, and a walk makes millions.
+const READS_A_LOOK = 4096;
 function sendNotesInTime() {
     if (notes.length > 0 && performance.now() - sentAt >= BATCH_MS) {
         sendNotes();
@@ -73,14 +76,21 @@ function askPage(start, end) {
 // (read-cache.js): a miss reads the File here, or asks the page for the bytes.
 function imageReader(file, direct, tool) {
     const cache = new ReadCache(file.size);
-    const readHere = (range, position, end) => cache.keep(range.start, new Uint8Array(
-        new FileReaderSync().readAsArrayBuffer(file.slice(range.start, range.end))), position, end);
+    const readHere = (range, position, end) => {
+        cache.keep(range.start, new Uint8Array(new FileReaderSync()
+            .readAsArrayBuffer(file.slice(range.start, range.end))), position, end);
+        sendNotesInTime();
+    };
     const fetchFromPage = async (range, position, end) => cache.keep(range.start,
         new Uint8Array(await askPage(range.start, range.end)), position, end);
 
     const { Asyncify } = tool;
+    let unlooked = 0;
     return (stream, buffer, offset, length, position) => {
-        sendNotesInTime();
+        if (++unlooked >= READS_A_LOOK) {
+            unlooked = 0;
+            sendNotesInTime();
+        }
         const end = Math.min(position + length, file.size);
         if (end <= position) {
             return 0;

@@ -425,7 +425,15 @@ function profilePage() {
             spent.instantiate = performance.now() - start;
             const { runMain } = tool;
             tool.runMain = async (args) => {
-                Object.assign(spent, { reads: 0, readBytes: 0, readTime: 0 });
+                Object.assign(spent, { reads: 0, readBytes: 0, readTime: 0, toolReads: 0 });
+                // The tool's own reads of the image, each served by the worker:
+                // counted, not timed, as a look at the clock costs more than one.
+                const ops = tool.FS.filesystems.WORKERFS.stream_ops;
+                const { read } = ops;
+                ops.read = (...readArgs) => {
+                    spent.toolReads += 1;
+                    return read(...readArgs);
+                };
                 const began = performance.now();
                 const status = await runMain(args);
                 spent.run = performance.now() - began;
@@ -501,7 +509,8 @@ function profileText({ profile, chosenAt, time }) {
         + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
         + `${each((i) => i.reads, '')} reads of the File, `
         + `${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
-        + ` in ${each((i) => i.readTime)}), zip ${each((i) => i.zip)}; the page's thread `
+        + ` in ${each((i) => i.readTime)}; the tool's reads ${each((i) => i.toolReads, '')}),`
+        + ` zip ${each((i) => i.zip)}; the page's thread `
         + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
         + `${ms(lastEnd - chosenAt)} after choosing, shown `
         + `${ms(time - (lastEnd - chosenAt))} later`;
