@@ -17,8 +17,9 @@ class ReadCache {
     static CHUNK = 4 * 1024 * 1024;
     // A file up to this size is read whole at its first read.
     static WHOLE = 16 * 1024 * 1024;
-    // The farthest a read ahead goes: past it a larger read costs as much a byte.
-    static AHEAD = 16 * 1024 * 1024;
+    // The farthest a read ahead goes: a few chunks, which the worker reads at
+    // the same time.
+    static AHEAD = 32 * 1024 * 1024;
     // Per image: the largest images are about 100 MB and fit whole; a file of
     // gigabytes keeps only this much of what was read of it.
     static BUDGET = 128 * 1024 * 1024;

@@ -73,16 +73,25 @@ function askPage(start, end) {
 }
 
 // The tool's reads of the image, served from what was read of it before
-// (read-cache.js): a miss reads the File here, or asks the page for the bytes.
+// (read-cache.js). A miss waits while the range it needs is read: here, in
+// parts of a chunk read at the same time (some engines read a File's parts
+// side by side, twice as fast as one after another), or by the page, which
+// sends the bytes.
 function imageReader(file, direct, tool) {
     const cache = new ReadCache(file.size);
     const readHere = (range, position, end) => {
-        cache.keep(range.start, new Uint8Array(new FileReaderSync()
-            .readAsArrayBuffer(file.slice(range.start, range.end))), position, end);
-        sendNotesInTime();
+        const parts = [];
+        for (let start = range.start; start < range.end; start += cache.chunk) {
+            const part = { start, end: Math.min(range.end, start + cache.chunk) };
+            parts.push(file.slice(part.start, part.end).arrayBuffer()
+                .then((bytes) => ({ start, bytes: new Uint8Array(bytes) })));
+        }
+        return Promise.all(parts).then((read) => read.forEach((part) =>
+            cache.keep(part.start, part.bytes, position, end)));
     };
-    const fetchFromPage = async (range, position, end) => cache.keep(range.start,
+    const readByPage = async (range, position, end) => cache.keep(range.start,
         new Uint8Array(await askPage(range.start, range.end)), position, end);
+    const read = direct ? readHere : readByPage;
 
     const { Asyncify } = tool;
     let unlooked = 0;
@@ -95,41 +104,27 @@ function imageReader(file, direct, tool) {
         if (end <= position) {
             return 0;
         }
-        if (direct) {
-            let count = cache.copy(buffer, offset, position, end);
-            if (count < 0) {
-                // A File changed or removed since it was chosen fails its
-                // read, which the tool is told as a failed read.
-                try {
-                    readHere(cache.rangeFor(position, end), position, end);
-                } catch {
-                    throw new tool.FS.ErrnoError(29); // EIO
-                }
-                count = cache.copy(buffer, offset, position, end);
-            }
-            if (count < 0) {
-                throw new tool.FS.ErrnoError(29); // EIO
-            }
-            return count;
-        }
         // A read that waits runs twice: once to start the wait, and once
         // again when the tool's stack is rewound, then with the bytes; a read
         // being rewound must end its wait, kept or not.
         const rewinding = Asyncify.state === Asyncify.State.Rewinding;
         let count = rewinding ? -1 : cache.copy(buffer, offset, position, end);
         if (count < 0) {
-            // Rewound, the wait is over and its range was read.
+            // Rewound, the wait is over and its range was read. A File
+            // changed or removed since it was chosen fails its read, which
+            // the tool is told as a failed read.
             const range = rewinding ? null : cache.rangeFor(position, end);
             Asyncify.handleSleep((wakeUp) => {
-                fetchFromPage(range, position, end).then(() => wakeUp(0), () => wakeUp(0));
+                read(range, position, end).then(() => wakeUp(0), () => wakeUp(0));
             });
             if (Asyncify.state === Asyncify.State.Unwinding) {
                 return 0;
             }
+            sendNotesInTime();
             count = cache.copy(buffer, offset, position, end);
         }
         if (count < 0) {
-            throw new tool.FS.ErrnoError(29); // EIO: the page could not read it
+            throw new tool.FS.ErrnoError(29); // EIO
         }
         return count;
     };

@@ -413,7 +413,7 @@ function profilePage() {
             return super.onmessage;
         }
     };
-    /* global createD88cut: writable, fflate, FileReaderSync: writable */
+    /* global createD88cut: writable, fflate, FileReaderSync: writable, Blob */
     const timing = () => {
         const now = () => performance.timeOrigin + performance.now();
         postMessage({ type: 'timing', ready: now() });
@@ -442,7 +442,30 @@ function profilePage() {
             };
             return tool;
         };
-        // The reads of the File: how many, their bytes and their time.
+        // The reads of the File: how many, their bytes and their time, the
+        // time of reads at the same time counted once.
+        const { arrayBuffer } = Blob.prototype;
+        let reading = 0;
+        let readingSince = 0;
+        Blob.prototype.arrayBuffer = function read() {
+            if (reading++ === 0) {
+                readingSince = performance.now();
+            }
+            const done = () => {
+                if (--reading === 0) {
+                    spent.readTime = (spent.readTime ?? 0) + performance.now() - readingSince;
+                }
+            };
+            return arrayBuffer.call(this).then((bytes) => {
+                done();
+                spent.reads = (spent.reads ?? 0) + 1;
+                spent.readBytes = (spent.readBytes ?? 0) + bytes.byteLength;
+                return bytes;
+            }, (error) => {
+                done();
+                throw error;
+            });
+        };
         const { readAsArrayBuffer } = FileReaderSync.prototype;
         FileReaderSync.prototype.readAsArrayBuffer = function read(blob) {
             const start = performance.now();
