@@ -164,11 +164,21 @@ function lineSender() {
 }
 
 // A fresh instance of the module the page compiled, as a process starts new.
+// Its memory is the worker's one, emptied first: a memory of zeros is what a
+// new one is, and making a new one for each image costs some engines tens of
+// milliseconds while other workers make theirs (WebKit), more than the run.
+let memory = null;
 function instance(module, settings) {
+    if (memory) {
+        new Uint8Array(memory.buffer).fill(0);
+    }
     return createD88cut({
         thisProgram: 'd88cut',
         stdin: () => null,
+        wasmMemory: memory ?? undefined,
         instantiateWasm: (imports, ready) => {
+            memory ??= Object.values(imports).flatMap((names) => Object.values(names))
+                .find((value) => value instanceof WebAssembly.Memory);
             WebAssembly.instantiate(module, imports).then((made) => ready(made, module));
             return {};
         },
