@@ -115,12 +115,12 @@ function unformattedDisk() {
     return bytes;
 }
 
-// An image that mkimage64 makes, by its flag.
+// An image that mkimage64 makes, by its flag; without one, its 64 full disks.
 const mkimage64 = join(nativeBuild, 'bench', 'mkimage64');
 export function benchImage(flag) {
     return withTempDir((dir) => {
         const path = join(dir, 'image.d88');
-        const made = spawnSync(mkimage64, [flag, path]);
+        const made = spawnSync(mkimage64, flag ? [flag, path] : [path]);
         if (made.status !== 0) {
             throw new Error(`mkimage64 ${flag} failed: ${made.stderr}`);
         }
