@@ -9,6 +9,7 @@
 #include "product.h"
 #include "record.h"
 #include "tell.h"
+#include "text_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,9 +97,9 @@ const char* outputPath(const char* fileName)
     if (place.folder() == nullptr) {
         return fileName;
     }
-    const int length =
-        std::snprintf(path, sizeof path, "%s%c%s", place.folder(), PATH_SEPARATOR, fileName);
-    return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
+    const size_t length =
+        formatText(path, sizeof path, "%s%c%s", place.folder(), PATH_SEPARATOR, fileName);
+    return length < sizeof path ? path : nullptr;
 }
 
 // What became of file index, noted and told.
@@ -130,9 +131,11 @@ NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, i
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
                  int32_t r, int32_t n, int32_t skip, int32_t length)
 {
+    const uint64_t failuresBefore = image.readFailures();
     const int32_t got =
         image.readSectors(track, c, h, r, n, sectorBufferFor(skip + length), skip + length);
-    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length);
+    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length,
+            image.readFailures() != failuresBefore);
     reportReadError();
     if (got <= 0) {
         noteFileDone(index, FileState::Unreadable, 0);
@@ -196,10 +199,10 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     }
     noteFile(record, index, count < length ? FileState::Short : FileState::Cut, count, 0);
     if (count < length) {
-        char read[16];
-        char wanted[16];
-        (void)std::snprintf(read, sizeof read, "%d", static_cast<int>(count));
-        (void)std::snprintf(wanted, sizeof wanted, "%d", static_cast<int>(length));
+        char read[NUMBER_CAPACITY];
+        char wanted[NUMBER_CAPACITY];
+        (void)formatText(read, sizeof read, "%d", count);
+        (void)formatText(wanted, sizeof wanted, "%d", length);
         report(stderr, Message::ShortRead, {{"file", fileName}, {"got", read}, {"length", wanted}},
                "%s: only %s of %s bytes could be read\n", fileName, read, wanted);
         noteFact(record, Fact::ShortRead, Stream::Error, index);
@@ -286,8 +289,8 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         // The line is formatted first so that a terminal gets it converted whole;
         // a zero letter byte counts too.
         char line[sizeof RECOGNISED_FORMAT];
-        const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
-        console::writeMessage(stderr, line, static_cast<size_t>(length));
+        const size_t length = formatText(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
+        console::writeMessage(stderr, line, length);
         noteFact(record, Fact::Disk, Stream::Error, i);
         extractDiskA();
         noteDiskDone(record, i, image);

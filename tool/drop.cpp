@@ -8,6 +8,7 @@
 #include "path_limits.h"
 #include "product.h"
 #include "tell.h"
+#include "text_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,12 +52,8 @@ struct Drop {
 void writeLine(const char* text)
 {
     static char line[PATH_BYTES + 2];
-    const int length = std::snprintf(line, sizeof line, "%s\n", text);
-    if (length > 0) {
-        console::writeText(stdout, line,
-                           static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
-                                                                     : sizeof line - 1);
-    }
+    const size_t length = formatText(line, sizeof line, "%s\n", text);
+    console::writeText(stdout, line, length < sizeof line ? length : sizeof line - 1);
 }
 
 std::string joined(const std::string& folder, const char* name)
@@ -208,8 +205,8 @@ void tellRecognised(const ImageSurvey& survey)
 {
     for (int32_t i = 0; i < survey.recognised; ++i) {
         char line[sizeof RECOGNISED_FORMAT];
-        const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, survey.letters[i]);
-        console::writeMessage(stdout, line, static_cast<size_t>(length));
+        const size_t length = formatText(line, sizeof line, RECOGNISED_FORMAT, survey.letters[i]);
+        console::writeMessage(stdout, line, length);
     }
 }
 
@@ -220,8 +217,8 @@ void tellNothingCut(NothingCutCause cause, const ImageSurvey& survey, const char
         say(stdout, Message::NotD88, 0, {{"image", image}});
         break;
     case NothingCutCause::NoSetDisk: {
-        char disks[16];
-        (void)std::snprintf(disks, sizeof disks, "%d", static_cast<int>(survey.disks));
+        char disks[NUMBER_CAPACITY];
+        (void)formatText(disks, sizeof disks, "%d", survey.disks);
         say(stdout, Message::NoSetDisk, survey.disks, {{"image", image}, {"count", disks}});
         break;
     }
@@ -237,8 +234,8 @@ void tellNothingCut(NothingCutCause cause, const ImageSurvey& survey, const char
 
 std::string number(int64_t n)
 {
-    char text[24];
-    (void)std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    char text[NUMBER_CAPACITY];
+    (void)formatText(text, sizeof text, "%lld", n);
     return text;
 }
 
@@ -422,13 +419,13 @@ void tellSummary(const Drop& drop)
             notCut.push_back(item.shown.c_str());
         }
     }
-    char count[24];
-    char cutCount[24];
-    char failed[24];
-    (void)std::snprintf(count, sizeof count, "%lld", static_cast<long long>(images));
-    (void)std::snprintf(cutCount, sizeof cutCount, "%lld",
-                        static_cast<long long>(images - static_cast<int64_t>(notCut.size())));
-    (void)std::snprintf(failed, sizeof failed, "%zu", notCut.size());
+    char count[NUMBER_CAPACITY];
+    char cutCount[NUMBER_CAPACITY];
+    char failed[NUMBER_CAPACITY];
+    (void)formatText(count, sizeof count, "%lld", images);
+    (void)formatText(cutCount, sizeof cutCount, "%lld",
+                     images - static_cast<int64_t>(notCut.size()));
+    (void)formatText(failed, sizeof failed, "%zu", notCut.size());
     writeLine("");
     if (notCut.empty()) {
         say(stdout, Message::SummaryAllCut, images, {{"count", count}});
