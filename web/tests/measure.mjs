@@ -31,7 +31,10 @@
 //   the page's thread on the workers' messages). --speed WORDS measures only
 //   the works whose names hold WORDS.
 //
-//   node web/tests/measure.mjs [--walks | --speed [WORDS] | --screenshots | --screenshots-only]
+// - with --memory, only the 1.5 GB file's lines.
+//
+//   node web/tests/measure.mjs [--walks | --speed [WORDS] | --memory | --screenshots
+//       | --screenshots-only]
 //   (WebKit needs a display: xvfb-run)
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync }
@@ -219,8 +222,8 @@ truncateSync(large.paths[0], 1536 * 1024 * 1024);
 const server = await serveSite();
 const places = { served: server.url, 'file://': pathToFileURL(pageFile).href };
 
-async function figures() {
-    const reference = {
+async function figures({ memoryOnly = false } = {}) {
+    const reference = memoryOnly ? { '1.5 GB file': nativeTime(large.paths) } : {
         'one image': nativeTime(sample.paths),
         'twenty images': nativeTime(twenty.paths),
         'sparse chain': nativeTime(sparse.paths),
@@ -230,7 +233,7 @@ async function figures() {
     };
     console.log(`the command line, ${RUNS} runs, median: ${Object.entries(reference)
         .map(([name, time]) => `${name} ${ms(time)}`).join(', ')}`);
-    for (const engine of engines) {
+    for (const engine of memoryOnly ? [] : engines) {
         const browser = await launchBrowser(engine);
         try {
             await engineTimes(engine, browser, reference);
@@ -614,6 +617,8 @@ try {
         await speedFigures();
     } else if (process.argv.includes('--walks')) {
         await walkFigures();
+    } else if (process.argv.includes('--memory')) {
+        await figures({ memoryOnly: true });
     } else if (!process.argv.includes('--screenshots-only')) {
         await figures();
     }
