@@ -167,8 +167,13 @@ function lineSender() {
 // Its memory is the worker's one, emptied first: a memory of zeros is what a
 // new one is, and making a new one for each image costs some engines tens of
 // milliseconds while other workers make theirs (WebKit), more than the run.
+// A worker left waiting a while lets its memory go, so that a pool of idle
+// workers holds none.
+const MEMORY_KEPT_MS = 2000;
 let memory = null;
+let memoryDrop = null;
 function instance(module, settings) {
+    clearTimeout(memoryDrop);
     if (memory) {
         new Uint8Array(memory.buffer).fill(0);
     }
@@ -229,6 +234,9 @@ async function runImage({ module, file }) {
         postMessage({ type: 'sliced' });
     }
     const run = await cut(module, file, direct);
+    memoryDrop = setTimeout(() => {
+        memory = null;
+    }, MEMORY_KEPT_MS);
     postMessage({ type: 'done', notes, status: run.status, files: run.files,
         record: run.record }, run.files.map((f) => f.bytes.buffer));
     notes = [];
