@@ -2,7 +2,8 @@
 // collection: the tool's loader, the zip library and the read cache
 // (read-cache.js) come before this text in the same blob. The page keeps a
 // few of these workers, hands each image the module it compiled once, and
-// ends a worker to cancel, so a run never blocks the page. Each image gets an instance of its own, as a process would.
+// ends a worker to cancel, so a run never blocks the page. Each image gets an
+// instance of its own, as a process would.
 /* global createD88cut, fflate, FileReaderSync, ReadCache */
 
 const IMAGE_DIR = '/image';
@@ -79,15 +80,19 @@ function askPage(start, end) {
 // sends the bytes.
 function imageReader(file, direct, tool) {
     const cache = new ReadCache(file.size);
-    const readHere = (range, position, end) => {
+    // The parts that came are kept in the file's order (the cache reads on
+    // from the last part kept), whichever failed.
+    const readHere = async (range, position, end) => {
         const parts = [];
         for (let start = range.start; start < range.end; start += cache.chunk) {
-            const part = { start, end: Math.min(range.end, start + cache.chunk) };
-            parts.push(file.slice(part.start, part.end).arrayBuffer()
-                .then((bytes) => ({ start, bytes: new Uint8Array(bytes) })));
+            parts.push(file.slice(start, Math.min(range.end, start + cache.chunk)).arrayBuffer());
         }
-        return Promise.all(parts).then((read) => read.forEach((part) =>
-            cache.keep(part.start, part.bytes, position, end)));
+        (await Promise.allSettled(parts)).forEach((part, k) => {
+            if (part.status === 'fulfilled') {
+                cache.keep(range.start + k * cache.chunk, new Uint8Array(part.value), position,
+                    end);
+            }
+        });
     };
     const readByPage = async (range, position, end) => cache.keep(range.start,
         new Uint8Array(await askPage(range.start, range.end)), position, end);

@@ -105,7 +105,8 @@ test('what is kept stays within the budget, and a read across two chunks survive
     for (let i = 0; i < 2000; ++i) {
         // Often just before a chunk's end, so that a read spans two.
         const chunk = Math.floor(random() * 200);
-        const position = chunk * CHUNK + (random() < 0.5 ? CHUNK - 3 : Math.floor(random() * CHUNK));
+        const within = random() < 0.5 ? CHUNK - 3 : Math.floor(random() * CHUNK);
+        const position = chunk * CHUNK + within;
         read(position, 1 + Math.floor(random() * 20));
         assert.ok(cache.kept <= budget, `${cache.kept} bytes kept`);
     }
