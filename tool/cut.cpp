@@ -5,7 +5,6 @@
 #include "d88image.h"
 #include "folder.h"
 #include "output_file.h"
-#include "path_limits.h"
 #include "product.h"
 #include "record.h"
 #include "tell.h"
@@ -89,19 +88,6 @@ void reportIsTheImage(int32_t index, const char* fileName)
     noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
-// The name an output is opened by: in the folder given, by its whole path,
-// so that no current folder (and its length limit) is involved.
-const char* outputPath(const char* fileName)
-{
-    static char path[PATH_BYTES + sizeof CutFile::name + 1];
-    if (place.folder() == nullptr) {
-        return fileName;
-    }
-    const size_t length =
-        formatText(path, sizeof path, "%s%c%s", place.folder(), PATH_SEPARATOR, fileName);
-    return length < sizeof path ? path : nullptr;
-}
-
 // What became of file index, noted and told.
 void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0)
 {
@@ -111,21 +97,46 @@ void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0
 
 // The file opened for writing: in the current folder whatever has its name;
 // in a folder made new, a file this cut creates, or one it has created
-// there before (the files of an earlier disk A, which a later one replaces).
-NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, int* error)
+// there before (the files of an earlier disk A, which a later one replaces),
+// by its name in the folder held. A file created there but not identified is
+// removed again; *removeError says when it could not be.
+NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, int* error,
+                      int* removeError)
 {
+    *removeError = 0;
     if (!place.createsNew()) {
         return openOutputFile(name, identity, error);
     }
     if (created[index].known) {
         *identity = created[index];
-        return reopenOwnFile(name, created[index], error);
+        return reopenOwnFile(place.folder(), name, created[index], error);
     }
-    const NativeFile file = createNewFile(name, identity, error);
+    const NativeFile file = createNewFile(place.folder(), name, identity, error, removeError);
     if (file != NO_FILE) {
         created[index] = *identity;
     }
     return file;
+}
+
+// Whether the name that would not open is the image, asked where it was
+// opened.
+bool namesTheImage(const char* name)
+{
+    return place.createsNew() ? folderEntryIs(place.folder(), name, imageIdentity)
+                              : namesFile(name, imageIdentity);
+}
+
+bool removeOutput(const char* name, int* error)
+{
+    return place.createsNew() ? removeFromFolder(place.folder(), name, error)
+                              : removeOutputFile(name, error);
+}
+
+void reportCannotRemove(int32_t index, const char* fileName, int error)
+{
+    report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(error)},
+           "cannot remove %s: %s\n", fileName, std::strerror(error));
+    noteFact(record, Fact::CannotRemove, Stream::Error, index, error);
 }
 
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
@@ -150,15 +161,18 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     // that earlier reads left behind it in the buffer.
     const int32_t count = got > skip ? got - skip : 0;
 
-    int error = ENAMETOOLONG;
+    int error = 0;
+    int removeError = 0;
     FileIdentity outIdentity;
-    const char* outName = outputPath(fileName);
-    outFile = outName == nullptr ? NO_FILE : openOutput(index, outName, &outIdentity, &error);
+    outFile = openOutput(index, fileName, &outIdentity, &error, &removeError);
     if (outFile == NO_FILE) {
-        if (outName != nullptr && namesFile(outName, imageIdentity)) {
+        if (namesTheImage(fileName)) {
             reportIsTheImage(index, fileName);
         } else {
             reportWriteError(index, fileName, error);
+        }
+        if (removeError != 0) {
+            reportCannotRemove(index, fileName, removeError);
         }
         noteFileDone(index, FileState::NotWritten, 0, error);
         return false;
@@ -187,12 +201,9 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         // A truncated file must not be left looking like a good one.
         const int writeError = written ? closeError : error;
         reportWriteError(index, fileName, writeError);
-        int removeError = 0;
         created[index] = FileIdentity{};
-        if (!removeOutputFile(outName, &removeError)) {
-            report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
-                   "cannot remove %s: %s\n", fileName, std::strerror(removeError));
-            noteFact(record, Fact::CannotRemove, Stream::Error, index, removeError);
+        if (!removeOutput(fileName, &removeError)) {
+            reportCannotRemove(index, fileName, removeError);
         }
         noteFileDone(index, FileState::NotWritten, 0, writeError);
         return false;

@@ -285,11 +285,11 @@ bool tellCut(const char* image, const char* folder)
     return filesIn(record, FileState::Cut) == CUT_FILE_COUNT;
 }
 
-// The folder an image is cut into, made new by this drop: the first of the
-// image's folder names that nothing has yet. A name that something has (a
-// file, a folder, a link, one made by this drop) is never used, and any
-// other failure is told, with no other folder tried.
-bool makeImageFolder(const Item& item, std::string& shown, std::string& exact)
+// The folder an image is cut into, made new by this drop and held: the first
+// of the image's folder names that nothing has yet. A name that something
+// has (a file, a folder, a link, one made by this drop) is never used, and
+// any other failure is told, with no other folder tried.
+NativeFolder makeImageFolder(const Item& item, std::string& shown, std::string& exact)
 {
     static char folder[PATH_BYTES];
     static char folderExact[PATH_BYTES];
@@ -302,20 +302,21 @@ bool makeImageFolder(const Item& item, std::string& shown, std::string& exact)
             !exactPath(folder, folderExact, sizeof folderExact, &error)) {
             say(stdout, Message::FolderNotMade, 0,
                 {{"folder", item.shown.c_str()}, reasonArgument(ENAMETOOLONG)});
-            return false;
+            return NO_FOLDER;
         }
-        if (makeNewFolder(folderExact, &error)) {
+        const NativeFolder made = makeNewFolder(folderExact, &error);
+        if (made != NO_FOLDER) {
             shown = folder;
             exact = folderExact;
-            return true;
+            return made;
         }
         if (error != EEXIST) {
             say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(error)});
-            return false;
+            return NO_FOLDER;
         }
     }
     say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(EEXIST)});
-    return false;
+    return NO_FOLDER;
 }
 
 // The tool's message that the image cannot be opened, then, where a person
@@ -380,12 +381,14 @@ bool dropItem(Drop& drop, Item& item)
 
     std::string folder;
     std::string folderExact;
-    if (!makeImageFolder(item, folder, folderExact)) {
+    const NativeFolder held = makeImageFolder(item, folder, folderExact);
+    if (held == NO_FOLDER) {
         return false;
     }
     // The run reports the disks as it goes, as on the command line.
     const CutOutcome outcome =
-        cutImage(item.shown.c_str(), CutPlace::newFolder(item.exact.c_str(), folderExact.c_str()));
+        cutImage(item.shown.c_str(), CutPlace::newFolder(item.exact.c_str(), held));
+    closeFolder(held);
     (void)std::fflush(stdout);
     const ImageRecord& record = cutRecord();
     const int32_t written = filesIn(record, FileState::Cut) + filesIn(record, FileState::Short);
