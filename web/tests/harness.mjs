@@ -478,8 +478,8 @@ async function listening(port, child, what) {
 }
 
 // Each page is a MiniBrowser of its own, started here on a port of our
-// choosing, and a WebKitWebDriver aimed at it. Under xvfb-run: WebKitGTK
-// needs a display.
+// choosing, and a WebKitWebDriver aimed at it. WebKitGTK needs a display:
+// tests/with_display.sh gives one.
 async function launchWebKit({ dark, lang }) {
     const env = { ...process.env };
     if (dark) {

@@ -35,7 +35,7 @@
 //
 //   node web/tests/measure.mjs [--walks | --speed [WORDS] | --memory | --screenshots
 //       | --screenshots-only]
-//   (WebKit needs a display: xvfb-run)
+//   (WebKit needs a display: tests/with_display.sh)
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync }
     from 'node:fs';
