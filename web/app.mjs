@@ -37,8 +37,10 @@ let collection = null;
 // entry that could not be read is a failed result with its reason. A folder
 // that held no image is said so. The results are added a slice at a time,
 // each slice a task of its own that starts its runs, so that the page answers
-// between them however many images came; images that come meanwhile wait for
-// the slices before them, and Clear drops the slices not yet added.
+// between them however many images came (the first too: the task that hands
+// the images over is the browser's, long already for hundreds of files);
+// images that come meanwhile wait for the slices before them, and Clear
+// drops the slices not yet added.
 const SLICE_MS = 20;
 let intake = Promise.resolve();
 const nextTask = () => new Promise((resolve) => {
@@ -64,11 +66,9 @@ function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
 async function addResults(entries) {
     const generation = runs.generation();
     for (let at = 0; at < entries.length;) {
-        if (at > 0) {
-            await nextTask();
-            if (runs.generation() !== generation) {
-                return; // cleared meanwhile
-            }
+        await nextTask();
+        if (runs.generation() !== generation) {
+            return; // cleared meanwhile
         }
         const start = performance.now();
         const added = [];

@@ -29,7 +29,10 @@ const MAX_NAME = 255;
 // one set differ ("… Disk 2").
 const KEPT_ENDING = 24;
 const utf8 = new TextEncoder();
-const fits = (name) => name.length <= MAX_NAME && utf8.encode(name).length <= MAX_NAME;
+// A UTF-16 unit is at most 3 bytes of UTF-8 (a pair of them 4), so a name of
+// up to a third of the limit fits without being encoded: nearly every name.
+const fits = (name) => name.length * 3 <= MAX_NAME
+    || (name.length <= MAX_NAME && utf8.encode(name).length <= MAX_NAME);
 const characters = (text) => Array.from(new Intl.Segmenter('en', { granularity: 'grapheme' })
     .segment(text), ({ segment }) => segment);
 

@@ -94,8 +94,8 @@ async function readProblem(file) {
     }
 }
 
-// The runs of `page`, shown by `view`; `finished(job)` is told when a run
-// has given its files.
+// The runs of `page`, shown by `view`; `finished()` is told, once a frame,
+// when runs have given their files.
 export function makeRuns(page, view, { finished }) {
     const queue = [];
     let running = 0;
@@ -109,12 +109,11 @@ export function makeRuns(page, view, { finished }) {
     function showEnded() {
         cancelAnimationFrame(endedFrame);
         endedFrame = null;
-        for (const job of ended) {
-            if (job.state === 'done') {
-                finished(job);
-            }
-        }
+        const gave = [...ended].some((job) => job.state === 'done');
         ended.clear();
+        if (gave) {
+            finished();
+        }
         view.statusNow();
     }
 
@@ -124,7 +123,8 @@ export function makeRuns(page, view, { finished }) {
         const hadFocus = document.activeElement === job.view.button;
         job.state = state;
         job.view.item.setAttribute('aria-busy', 'false');
-        view.renderJob(job);
+        // Its lines were glossed as their notes came.
+        view.renderJob(job, { glossed: true });
         if (hadFocus) {
             job.view.button.focus();
         }
@@ -171,7 +171,7 @@ export function makeRuns(page, view, { finished }) {
             const worker = takeWorker();
             job.state = 'running';
             job.ran = true;
-            view.renderJob(job);
+            view.renderJob(job, { glossed: true });
             // A worker that ran its image to the end serves the next one.
             const end = (reusable) => {
                 if (reusable) {
