@@ -70,6 +70,9 @@ async function addResults(entries) {
         if (runs.generation() !== generation) {
             return; // cleared meanwhile
         }
+        if (at === 0) {
+            runs.prepare(entries.filter((entry) => !entry.error).length);
+        }
         const start = performance.now();
         const added = [];
         while (at < entries.length

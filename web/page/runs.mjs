@@ -265,6 +265,15 @@ export function makeRuns(page, view, { finished }) {
         // How many times every run was stopped: images chosen before a stop
         // are not added after it.
         generation: () => generation,
+        // Workers for `count` images about to come, started before their
+        // results are added: a worker takes longer to be ready than a slice
+        // of results takes to add.
+        prepare(count) {
+            const wanted = Math.min(parallel - running, count) - idleWorkers.length;
+            for (let i = 0; i < wanted; ++i) {
+                idleWorkers.push(startWorker());
+            }
+        },
         // Jobs into the queue, run as soon as a worker is free.
         run(jobs) {
             queue.push(...jobs);

@@ -15,6 +15,19 @@ const LOG_PART_LINES = 50;
 // The download URLs made in one task.
 const URLS_PER_TASK = 4;
 
+// A node's text and whether it is hidden, written only when they change.
+function setText(node, text) {
+    if (node.textContent !== text) {
+        node.textContent = text;
+    }
+}
+
+function setHidden(node, hidden) {
+    if (node.hidden !== hidden) {
+        node.hidden = hidden;
+    }
+}
+
 export function element(tag, attributes = {}, text = '') {
     const node = document.createElement(tag);
     for (const [key, value] of Object.entries(attributes)) {
@@ -130,7 +143,9 @@ export function makeView(page) {
     function renderDownloads(job) {
         const { downloads, details } = job.view;
         const { t, byteCount } = page.words;
-        downloads.replaceChildren();
+        if (downloads.hasChildNodes()) {
+            downloads.replaceChildren();
+        }
         if (job.files.length === 0 || !details.open) {
             return;
         }
@@ -188,28 +203,40 @@ export function makeView(page) {
         downloads.append(all);
     }
 
-    // The line, the sentence and the buttons of a result, in the page's language.
+    // The line, the sentence and the buttons of a result, in the page's
+    // language. What has not changed is not written again: each write makes
+    // the engine look at the result's style again, and a collection of
+    // hundreds is drawn again every frame while it runs.
     function renderJob(job, { glossed = false } = {}) {
         const { view } = job;
         const said = resultWords(page.words, job);
-        view.button.textContent = said.button;
-        view.room.textContent = said.button;
-        view.button.className = said.finished ? 'remove' : 'cancel';
-        view.logHeading.textContent = page.words.t('toolMessages');
-        view.logHeading.hidden = view.log.childElementCount === 0;
+        setText(view.button, said.button);
+        setText(view.room, said.button);
+        const buttonClass = said.finished ? 'remove' : 'cancel';
+        if (view.button.className !== buttonClass) {
+            view.button.className = buttonClass;
+        }
+        setText(view.logHeading, page.words.t('toolMessages'));
+        setHidden(view.logHeading, view.log.childElementCount === 0);
         if (!glossed) {
             glossLines(job);
         }
-        view.found.textContent = said.found;
-        view.found.hidden = !said.found;
-        view.outcome.textContent = said.outcome;
-        view.item.dataset.mark = said.mark;
-        view.sentence.replaceChildren();
-        if (said.mark) {
-            view.sentence.append(element('strong', { class: 'mark' }, said.markText), ' ');
+        setText(view.found, said.found);
+        setHidden(view.found, !said.found);
+        setText(view.outcome, said.outcome);
+        if (view.item.dataset.mark !== said.mark) {
+            view.item.dataset.mark = said.mark;
         }
-        view.sentence.append(said.sentence);
-        view.sentence.hidden = !said.sentence;
+        const sentence = [said.mark && said.markText, said.sentence];
+        if (view.said?.[0] !== sentence[0] || view.said[1] !== sentence[1]) {
+            view.said = sentence;
+            view.sentence.replaceChildren();
+            if (said.mark) {
+                view.sentence.append(element('strong', { class: 'mark' }, said.markText), ' ');
+            }
+            view.sentence.append(said.sentence);
+        }
+        setHidden(view.sentence, !said.sentence);
         renderDownloads(job);
         renderDiskView(job);
     }
@@ -301,8 +328,8 @@ export function makeView(page) {
     // gets in the zip of everything and in a saved folder.
     function showFolder(job) {
         const folder = named.get(job.nameKey).size > 1 ? job.folder?.name : undefined;
-        job.view.folder.textContent = folder ? page.words.t('inFolder', { folder }) : '';
-        job.view.folder.hidden = !folder;
+        setText(job.view.folder, folder ? page.words.t('inFolder', { folder }) : '');
+        setHidden(job.view.folder, !folder);
     }
 
     function placeFinished() {
@@ -341,12 +368,12 @@ export function makeView(page) {
 
     function updateActions() {
         const { jobs } = page;
-        collection.hidden = jobs.length === 0;
-        resultsHeading.textContent = page.words.t('resultsHeading', { count: jobs.length });
+        setHidden(collection, jobs.length === 0);
+        setText(resultsHeading, page.words.t('resultsHeading', { count: jobs.length }));
         const anyCut = jobs.some((job) => job.files.length > 0);
-        document.getElementById('download-all').hidden = !anyCut;
-        document.getElementById('save-all').hidden = !anyCut
-            || !('showDirectoryPicker' in window);
+        setHidden(document.getElementById('download-all'), !anyCut);
+        setHidden(document.getElementById('save-all'), !anyCut
+            || !('showDirectoryPicker' in window));
         placeFinished();
     }
 
