@@ -134,6 +134,8 @@ public:
     // an error since open, 0 when none did. A failed read counts as the end
     // of the file to every operation.
     int readError() const { return stream.error(); }
+    // Reads of the image that an error left short since it was opened.
+    uint64_t readFailures() const { return stream.failures(); }
 
 private:
     // What one walk of a track's records found, in walk order: the path of a

@@ -8,6 +8,7 @@
 #include "image_file.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The path made absolute against the current folder, into out, as the user
 // would write it: a name like CON.d88 stays a file's name. False, with an
@@ -46,22 +47,46 @@ enum class ListedKind { Folder, Other, Unknown };
 using FolderEntryCallback = void (*)(void* context, const char* name, ListedKind kind, int error);
 bool listFolder(const char* path, FolderEntryCallback each, void* context, int* error);
 
-// Makes the folder new: false, with an errno-style code, when it cannot be
-// made; EEXIST when anything has the name already (a file, a folder, a link,
-// even one that leads nowhere), none of which is ever taken for it.
-bool makeNewFolder(const char* path, int* error);
+// A folder held open while files are made in it, so that they go into that
+// very folder whatever is renamed or linked meanwhile: a descriptor on POSIX,
+// a HANDLE on Windows.
+using NativeFolder = intptr_t;
+constexpr NativeFolder NO_FOLDER = -1;
 
-// Removes the folder if it is empty; false otherwise.
+// Makes the folder new and holds it: NO_FOLDER, with an errno-style code,
+// when it cannot be made; EEXIST when anything has the name already (a file,
+// a folder, a link, even one that leads nowhere), none of which is ever taken
+// for it. Made, it is opened at once and taken only while the name still
+// gives a folder that is no link (ENOTDIR otherwise, and a folder left
+// empty is removed again). On Windows it cannot be renamed or removed while
+// held.
+NativeFolder makeNewFolder(const char* path, int* error);
+void closeFolder(NativeFolder folder);
+
+// Removes the folder by its path if it is empty; false otherwise. (Windows
+// removes no folder while it is held: it is closed first.)
 bool removeEmptyFolder(const char* path);
 
-// Creates the file new, for writing, and stores its identity: NO_FILE with
-// EEXIST when anything has the name, so that no file from before, nor one
-// reached through a link or a second name, is ever written.
-NativeFile createNewFile(const char* path, FileIdentity* identity, int* error);
+// Creates the file new in the folder held, for writing, and stores its
+// identity: NO_FILE with EEXIST when anything has the name, so that no file
+// from before, nor one reached through a link or a second name, is ever
+// written. A file created but not identified is removed again; *removeError
+// is then an errno-style code when it could not be, else 0.
+NativeFile createNewFile(NativeFolder folder, const char* name, FileIdentity* identity, int* error,
+                         int* removeError);
 
-// Opens the file again for writing only while it is still the one of that
-// identity, created by this run: EEXIST when another file has the name.
-NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error);
+// Opens the file of the folder held again for writing only while it is still
+// the one of that identity, created by this run: EEXIST when another file has
+// the name.
+NativeFile reopenOwnFile(NativeFolder folder, const char* name, const FileIdentity& own,
+                         int* error);
+
+// Whether the name in the folder held is the file of that identity, asked
+// without writing anything (a link is followed).
+bool folderEntryIs(NativeFolder folder, const char* name, const FileIdentity& identity);
+
+// Removes the name from the folder held.
+bool removeFromFolder(NativeFolder folder, const char* name, int* error);
 
 // Why the image at path could not be opened, asked again by name for the
 // message: an errno-style code (EISDIR for a folder, ENOENT, EACCES, ...).

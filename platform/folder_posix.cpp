@@ -46,13 +46,30 @@ bool absolutePath(const char* path, char* out, size_t capacity, int* error)
     return true;
 }
 
-bool makeNewFolder(const char* path, int* error)
+NativeFolder makeNewFolder(const char* path, int* error)
 {
     if (::mkdir(path, 0777) != 0) {
         *error = errno;
-        return false;
+        return NO_FOLDER;
     }
-    return true;
+    // Opened at once, the name taken only while it is a folder and no link
+    // (one put there since is not followed: ELOOP): the files are made
+    // through this descriptor, never by the path again.
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        return fd;
+    }
+    *error = errno == ELOOP ? ENOTDIR : errno;
+    // Gone again if it is still the empty folder made; a link is not removed.
+    (void)::rmdir(path);
+    return NO_FOLDER;
+}
+
+void closeFolder(NativeFolder folder)
+{
+    if (folder != NO_FOLDER) {
+        (void)::close(static_cast<int>(folder));
+    }
 }
 
 bool removeEmptyFolder(const char* path)
@@ -133,7 +150,8 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
     return true;
 }
 
-NativeFile createNewFile(const char* path, FileIdentity* identity, int* error)
+NativeFile createNewFile(NativeFolder folder, const char* name, FileIdentity* identity, int* error,
+                         int* removeError)
 {
     // Past a file size limit (ulimit -f) a write then fails with EFBIG, as
     // for the command line's files.
@@ -142,8 +160,10 @@ NativeFile createNewFile(const char* path, FileIdentity* identity, int* error)
         (void)::signal(SIGXFSZ, SIG_IGN);
         sizeLimitSignalIgnored = true;
     }
+    *removeError = 0;
+    const int dir = static_cast<int>(folder);
     // O_EXCL: a name that is there, a link even, fails with EEXIST.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
         return NO_FILE;
@@ -152,15 +172,20 @@ NativeFile createNewFile(const char* path, FileIdentity* identity, int* error)
     if (::fstat(fd, &info) != 0) {
         *error = errno;
         ::close(fd);
+        // Not left behind as an empty file that looks cut.
+        if (::unlinkat(dir, name, 0) != 0) {
+            *removeError = errno;
+        }
         return NO_FILE;
     }
     *identity = identityOf(info);
     return fd;
 }
 
-NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error)
+NativeFile reopenOwnFile(NativeFolder folder, const char* name, const FileIdentity& own, int* error)
 {
-    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(static_cast<int>(folder), name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = errno == ELOOP ? EEXIST : errno;
         return NO_FILE;
@@ -173,6 +198,24 @@ NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error)
         return NO_FILE;
     }
     return fd;
+}
+
+bool folderEntryIs(NativeFolder folder, const char* name, const FileIdentity& identity)
+{
+    struct stat info {};
+    if (::fstatat(static_cast<int>(folder), name, &info, 0) != 0) {
+        return false;
+    }
+    return sameFile(identityOf(info), identity);
+}
+
+bool removeFromFolder(NativeFolder folder, const char* name, int* error)
+{
+    if (::unlinkat(static_cast<int>(folder), name, 0) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }
 
 int openFailureReason(const char* path)

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include <windows.h>
+#include <winternl.h>
 
 const char PATH_SEPARATOR = '\\';
 const size_t NAME_UNITS_MAX = 255;
@@ -203,19 +204,53 @@ bool listFolder(const char* path, FolderEntryCallback each, void* context, int* 
     return true;
 }
 
-bool makeNewFolder(const char* path, int* error)
+NativeFolder makeNewFolder(const char* path, int* error)
 {
     const wchar_t* wide = wideName(path);
     if (wide == nullptr) {
         *error = ENAMETOOLONG;
-        return false;
+        return NO_FOLDER;
     }
     // Fails with ERROR_ALREADY_EXISTS (EEXIST) for anything of that name.
     if (::CreateDirectoryW(wide, nullptr) == 0) {
         *error = errnoFromWindowsError(::GetLastError());
-        return false;
+        return NO_FOLDER;
     }
-    return true;
+    // Held at once, without FILE_SHARE_DELETE, so that no one renames or
+    // removes it while its files are made through the handle; a link or a
+    // junction put in its place since is opened as itself, and refused.
+    HANDLE h = ::CreateFileW(wide, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = errnoFromWindowsError(::GetLastError());
+    } else {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(h, &info) == FALSE) {
+            *error = errnoFromWindowsError(::GetLastError());
+        } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            return reinterpret_cast<NativeFolder>(h);
+        } else {
+            *error = ENOTDIR;
+        }
+        ::CloseHandle(h);
+    }
+    // Gone again if it is still a plain folder (only an empty one goes); a
+    // link is not removed.
+    const DWORD attributes = ::GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        (void)::RemoveDirectoryW(wide);
+    }
+    return NO_FOLDER;
+}
+
+void closeFolder(NativeFolder folder)
+{
+    if (folder != NO_FOLDER) {
+        (void)::CloseHandle(handleOf(folder));
+    }
 }
 
 bool removeEmptyFolder(const char* path)
@@ -248,40 +283,91 @@ int openFailureReason(const char* path)
     return type == FILE_TYPE_DISK || type == FILE_TYPE_CHAR ? EIO : ESPIPE;
 }
 
-NativeFile createNewFile(const char* path, FileIdentity* identity, int* error)
+namespace {
+
+// A file opened by its name in a folder held (NtCreateFile with the folder
+// as its root), which no rename or link of the folder's path can redirect.
+// ntdll is asked at run time: the program imports only kernel32 and the C
+// runtime.
+using CreateCall = decltype(&NtCreateFile);
+using StatusCall = decltype(&RtlNtStatusToDosError);
+CreateCall createCall = nullptr;
+StatusCall statusCall = nullptr;
+
+template <typename Call>
+Call ntdllCall(const char* name)
 {
-    const wchar_t* wide = wideName(path);
-    if (wide == nullptr) {
-        *error = ENAMETOOLONG;
-        return NO_FILE;
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    FARPROC found = ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, name);
+    // Through void (*)(), which any function pointer may be cast to and back.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
+HANDLE openInFolder(NativeFolder folder, const char* name, ACCESS_MASK access, ULONG share,
+                    ULONG disposition, ULONG options, int* error)
+{
+    if (createCall == nullptr || statusCall == nullptr) {
+        createCall = ntdllCall<CreateCall>("NtCreateFile");
+        statusCall = ntdllCall<StatusCall>("RtlNtStatusToDosError");
+        if (createCall == nullptr || statusCall == nullptr) {
+            *error = ENOSYS;
+            return INVALID_HANDLE_VALUE;
+        }
     }
-    // CREATE_NEW fails for a name that is there; a link is not followed to
+    static uint16_t wide[NAME_UNITS_MAX + 1];
+    const int64_t units = utf8ToWide(name, wide, sizeof wide / sizeof wide[0]);
+    if (units <= 0) {
+        *error = units == 0 ? EINVAL : ENAMETOOLONG;
+        return INVALID_HANDLE_VALUE;
+    }
+    UNICODE_STRING objectName{};
+    objectName.Length = static_cast<USHORT>(units * 2);
+    objectName.MaximumLength = objectName.Length;
+    objectName.Buffer = reinterpret_cast<PWSTR>(wide);
+    OBJECT_ATTRIBUTES attributes{};
+    // Letter case aside, as the system's own calls name files.
+    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, handleOf(folder),
+                               nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const NTSTATUS result =
+        createCall(&h, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
+                   share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        *error = errnoFromWindowsError(statusCall(result));
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+} // namespace
+
+NativeFile createNewFile(NativeFolder folder, const char* name, FileIdentity* identity, int* error,
+                         int* removeError)
+{
+    *removeError = 0;
+    // FILE_CREATE fails for a name that is there; a link is not followed to
     // a file it might create elsewhere.
-    HANDLE h = ::CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = openInFolder(folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, error);
     if (h == INVALID_HANDLE_VALUE) {
-        *error = errnoFromWindowsError(::GetLastError());
         return NO_FILE;
     }
     *identity = identifyFile(reinterpret_cast<NativeFile>(h), error);
     if (!identity->known) {
         ::CloseHandle(h);
+        // Not left behind as an empty file that looks cut.
+        (void)removeFromFolder(folder, name, removeError);
         return NO_FILE;
     }
     return reinterpret_cast<NativeFile>(h);
 }
 
-NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error)
+NativeFile reopenOwnFile(NativeFolder folder, const char* name, const FileIdentity& own, int* error)
 {
-    const wchar_t* wide = wideName(path);
-    if (wide == nullptr) {
-        *error = ENAMETOOLONG;
-        return NO_FILE;
-    }
-    HANDLE h = ::CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = openInFolder(folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, error);
     if (h == INVALID_HANDLE_VALUE) {
-        *error = errnoFromWindowsError(::GetLastError());
         return NO_FILE;
     }
     const FileIdentity identity = identifyFile(reinterpret_cast<NativeFile>(h), error);
@@ -293,4 +379,35 @@ NativeFile reopenOwnFile(const char* path, const FileIdentity& own, int* error)
         return NO_FILE;
     }
     return reinterpret_cast<NativeFile>(h);
+}
+
+bool folderEntryIs(NativeFolder folder, const char* name, const FileIdentity& identity)
+{
+    // Attributes alone, from a file that cannot be written or a folder.
+    int error = 0;
+    HANDLE h = openInFolder(folder, name, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                            FILE_OPEN_FOR_BACKUP_INTENT, &error);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool same = sameFile(identifyFile(reinterpret_cast<NativeFile>(h), &error), identity);
+    ::CloseHandle(h);
+    return same;
+}
+
+bool removeFromFolder(NativeFolder folder, const char* name, int* error)
+{
+    // Gone as the handle closes; a link goes, not what it leads to.
+    HANDLE h = openInFolder(
+        folder, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+        FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE, error);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (::CloseHandle(h) == FALSE) {
+        *error = errnoFromWindowsError(::GetLastError());
+        return false;
+    }
+    return true;
 }

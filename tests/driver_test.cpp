@@ -87,6 +87,12 @@ TEST(Driver, TheSecondCutOfAProcessIsAsIfAlone)
     EXPECT_TRUE(bad.outcome.failed);
     EXPECT_NE(bad.err.find("cannot read "), std::string::npos) << bad.err;
     setReadFaults({});
+    // MUS11 stopped at the sector whose data the failure lies in (R4 of
+    // track 74), and for that reason, not as a sector the image lacks.
+    const RunStop& stop = cutRecord().disks[1].stops[CUT_FILE_COUNT - 1];
+    EXPECT_EQ(stop.cause, StopCause::ReadFailed);
+    EXPECT_EQ(std::vector<int32_t>({stop.at.track, stop.at.c, stop.at.h, stop.at.r, stop.at.n}),
+              std::vector<int32_t>({74, 37, 0, 4, 1}));
 
     const Captured good = cutIn(second, images.file("good.d88"), scratch);
     EXPECT_TRUE(good.outcome.opened);

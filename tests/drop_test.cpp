@@ -803,6 +803,97 @@ TEST(DropFaults, AFileThatAppearsInTheNewFolderIsNeverWrittenThrough)
     expectCut(dir.file("x"), namesBut("MUS03"), {"MUS03"});
 }
 
+// Another program's swap of the folder just made for a link to the folder
+// elsewhere beside it: the folder is moved to its name with ".moved" added,
+// and the link takes its place.
+void swapFolderForLink(const char* folder)
+{
+    const std::string path = folder;
+    const std::string elsewhere = path.substr(0, path.rfind('/')) + "/elsewhere";
+    if (::rename(folder, (path + ".moved").c_str()) != 0 ||
+        ::symlink(elsewhere.c_str(), folder) != 0) {
+        ADD_FAILURE() << "cannot swap " << path;
+    }
+}
+
+TEST(DropFaults, AFolderSwappedForALinkNeverLeadsTheFilesThrough)
+{
+    // Swapped right after its making, the name is no folder when the drop
+    // opens it: nothing is cut. Swapped once the drop holds it, the files go
+    // into the folder made, now under its other name.
+    struct Case {
+        const char* call;
+        bool cut;
+    };
+    const Case cases[] = {{"mkdir", false}, {"open64", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const TempDir dir;
+        ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0777), 0);
+        writeFile(dir.file("x.d88"), sampleImage());
+        const std::string x = dir.file("x.d88");
+        CallFault fault{c.call, 1, 0, "/x"};
+        fault.after = swapFolderForLink;
+        const DropResult r = dropFailing({x}, fault);
+        ASSERT_TRUE(faultMet());
+        EXPECT_EQ(entriesOf(dir.file("elsewhere")), std::vector<std::string>{});
+        EXPECT_EQ(fs::read_symlink(dir.file("x")).string(), dir.file("elsewhere"));
+        if (c.cut) {
+            EXPECT_EQ(r.out, sampleOut(x, dir.file("x")));
+            EXPECT_EQ(r.err, SAMPLE_ERR);
+            EXPECT_EQ(r.status, 0);
+            expectCut(dir.file("x.moved"));
+        } else {
+            EXPECT_EQ(r.out, x + "\n" +
+                                 words(Message::FolderNotMade, 0,
+                                       {{"folder", dir.file("x").c_str()},
+                                        {"reason", reasonWords(ENOTDIR).c_str()}}));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(entriesOf(dir.file("x.moved")), std::vector<std::string>{});
+        }
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"elsewhere", "x", "x.d88", "x.moved"}));
+    }
+}
+
+TEST(DropFaults, AFileCreatedButNotIdentifiedIsRemovedOrToldAsLeft)
+{
+    // MUS03 is created, then its identity cannot be learnt: it goes again,
+    // or, when it cannot, stays empty and is told.
+    for (const bool removable : {true, false}) {
+        SCOPED_TRACE(removable ? "removed" : "left");
+        const TempDir dir;
+        writeFile(dir.file("x.d88"), sampleImage());
+        const std::string x = dir.file("x.d88");
+        CallFault fault{"openat64", 1, 0, "MUS03"};
+        fault.then = {{"fstat64", EIO}};
+        if (!removable) {
+            fault.then.push_back({"unlinkat", EACCES});
+        }
+        const DropResult r = dropFailing({x}, fault);
+        ASSERT_TRUE(faultMet());
+        EXPECT_EQ(r.out, x + "\n" + cuttingLines(fileNames()) +
+                             words(Message::FilesCutSomeFailed, CUT_FILE_COUNT - 1,
+                                   {{"count", number(CUT_FILE_COUNT - 1).c_str()},
+                                    {"failed", "1"},
+                                    {"folder", dir.file("x").c_str()}}) +
+                             words(Message::FileNotWritten, 0, {{"file", "MUS03"}}));
+        EXPECT_EQ(r.err,
+                  recognised('A') + "cannot write MUS03: " + std::strerror(EIO) + "\n" +
+                      (removable
+                           ? std::string()
+                           : "cannot remove MUS03: " + std::string(std::strerror(EACCES)) + "\n") +
+                      recognised('B'));
+        EXPECT_EQ(r.status, 1);
+        if (removable) {
+            expectCut(dir.file("x"), namesBut("MUS03"));
+        } else {
+            expectCut(dir.file("x"), namesBut("MUS03"), {"MUS03"});
+            EXPECT_EQ(readFile(dir.file("x/MUS03")), Bytes{});
+        }
+    }
+}
+
 // The window of one run, cut at each item's first line.
 std::map<std::string, std::string> sectionsOf(const std::string& window,
                                               const std::vector<std::string>& heads)
@@ -867,7 +958,8 @@ TEST(DropFaults, EveryCallOfADropFailedInTurn)
     int runs = 0;
     for (const auto& call : calls) {
         std::vector<int> errors = {EIO};
-        if (call.first == "open64" || call.first == "mkdir" || call.first == "opendir") {
+        if (call.first == "open64" || call.first == "openat64" || call.first == "mkdir" ||
+            call.first == "opendir") {
             errors.push_back(EACCES);
         }
         if (call.first == "write") {
@@ -877,77 +969,109 @@ TEST(DropFaults, EveryCallOfADropFailedInTurn)
             for (const int error : errors) {
                 const std::string what = call.first + " #" + number(k) + " " + reasonWords(error);
                 SCOPED_TRACE(what);
-                // Each run starts from the tree as it was.
-                for (const Image& image : images) {
-                    fs::remove_all(dir.file(image.folder));
-                }
-                const DropResult r = dropFailing(given, {call.first, k, error, ""}, true);
-                ++runs;
-                const auto after = treeOf(dir.path());
-                expectUnchanged(before, after, what);
-                // Nothing new but the images' own folders and their files.
-                for (const std::string& added : newEntries(before, after)) {
-                    const bool own = std::any_of(images.begin(), images.end(), [&](const Image& i) {
-                        return added == i.folder || added.rfind(i.folder + "/", 0) == 0;
-                    });
-                    EXPECT_TRUE(own) << added << " was written";
-                }
-                const std::vector<std::string> listed = listedNotCut(r.out);
-                const auto sections = sectionsOf(r.out, heads);
-                const auto isListed = [&](const Image& image) {
-                    return std::any_of(listed.begin(), listed.end(), [&](const std::string& l) {
-                        return l == image.path || (!image.within.empty() && l == image.within);
-                    });
-                };
-                const auto tellsFailure = [&](const std::string& text) {
-                    return text.find(reasonWords(error)) != std::string::npos ||
-                           text.find(OPEN_FAILED) != std::string::npos;
-                };
-                bool anyListed = !listed.empty();
-                for (const Image& image : images) {
-                    bool whole = fs::is_directory(dir.file(image.folder));
-                    if (whole) {
-                        whole = entriesOf(dir.file(image.folder)).size() == fileNames().size();
-                        for (const std::string& name : fileNames()) {
-                            whole =
-                                whole && fs::exists(dir.file(image.folder + "/" + name)) &&
-                                readFile(dir.file(image.folder + "/" + name)) == expectedFile(name);
+                bool removed = false;
+                for (const bool removalFails : {false, true}) {
+                    SCOPED_TRACE(removalFails ? "its removal failed" : "");
+                    // Each run starts from the tree as it was.
+                    for (const Image& image : images) {
+                        fs::remove_all(dir.file(image.folder));
+                    }
+                    CallFault fault{call.first, k, error, ""};
+                    if (removalFails) {
+                        // The removal of what the failure left fails as well.
+                        if (!removed) {
+                            break;
+                        }
+                        fault.then = {{"unlinkat", EIO}};
+                    }
+                    const DropResult r = dropFailing(given, fault, true);
+                    removed = removed || r.calls.count("unlinkat") != 0;
+                    ++runs;
+                    const auto after = treeOf(dir.path());
+                    expectUnchanged(before, after, what);
+                    // Nothing new but the images' own folders and their files.
+                    for (const std::string& added : newEntries(before, after)) {
+                        const bool own =
+                            std::any_of(images.begin(), images.end(), [&](const Image& i) {
+                                return added == i.folder || added.rfind(i.folder + "/", 0) == 0;
+                            });
+                        EXPECT_TRUE(own) << added << " was written";
+                    }
+                    const std::vector<std::string> listed = listedNotCut(r.out);
+                    const auto sections = sectionsOf(r.out, heads);
+                    const auto isListed = [&](const Image& image) {
+                        return std::any_of(listed.begin(), listed.end(), [&](const std::string& l) {
+                            return l == image.path || (!image.within.empty() && l == image.within);
+                        });
+                    };
+                    const auto tellsFailure = [&](const std::string& text) {
+                        return text.find(reasonWords(error)) != std::string::npos ||
+                               text.find(OPEN_FAILED) != std::string::npos;
+                    };
+                    bool anyListed = !listed.empty();
+                    for (const Image& image : images) {
+                        bool whole = fs::is_directory(dir.file(image.folder));
+                        if (whole) {
+                            whole = entriesOf(dir.file(image.folder)).size() == fileNames().size();
+                            for (const std::string& name : fileNames()) {
+                                whole = whole && fs::exists(dir.file(image.folder + "/" + name)) &&
+                                        readFile(dir.file(image.folder + "/" + name)) ==
+                                            expectedFile(name);
+                            }
+                        }
+                        const auto section = sections.find(image.path);
+                        // Every file there is whole, but one told as not removed,
+                        // which its handle has emptied.
+                        if (fs::is_directory(dir.file(image.folder))) {
+                            const std::string& told =
+                                section != sections.end() ? section->second : r.out;
+                            for (const std::string& name : entriesOf(dir.file(image.folder))) {
+                                const bool product =
+                                    std::find(fileNames().begin(), fileNames().end(), name) !=
+                                    fileNames().end();
+                                const Bytes bytes = readFile(dir.file(image.folder + "/" + name));
+                                const bool left =
+                                    told.find("cannot remove " + name + ": ") != std::string::npos;
+                                EXPECT_TRUE(product && (bytes == expectedFile(name) ||
+                                                        (left && bytes.empty())))
+                                    << image.folder << "/" << name << " left as it should not be";
+                            }
+                        }
+                        const bool failedHere =
+                            section != sections.end() && tellsFailure(section->second);
+                        if (!whole || failedHere) {
+                            EXPECT_TRUE(isListed(image)) << image.path << " counted as cut\n"
+                                                         << r.out;
+                        }
+                        if (isListed(image)) {
+                            // The window names the image, or the folder it was
+                            // to come from, and the reason.
+                            const auto own = sections.find(image.path);
+                            const bool told =
+                                (own != sections.end() && tellsFailure(own->second)) ||
+                                std::any_of(sections.begin(), sections.end(), [&](const auto& s) {
+                                    return s.first != images[0].path && s.first != images[1].path &&
+                                           tellsFailure(s.second);
+                                });
+                            EXPECT_TRUE(told) << image.path << ": no reason told\n" << r.out;
                         }
                     }
-                    const auto section = sections.find(image.path);
-                    const bool failedHere =
-                        section != sections.end() && tellsFailure(section->second);
-                    if (!whole || failedHere) {
-                        EXPECT_TRUE(isListed(image)) << image.path << " counted as cut\n" << r.out;
+                    if (anyListed) {
+                        EXPECT_EQ(r.status, 1) << r.out;
+                    } else {
+                        EXPECT_EQ(r.out, healthy.out);
+                        EXPECT_EQ(r.status, 0);
                     }
-                    if (isListed(image)) {
-                        // The window names the image, or the folder it was
-                        // to come from, and the reason.
-                        const auto own = sections.find(image.path);
-                        const bool told =
-                            (own != sections.end() && tellsFailure(own->second)) ||
-                            std::any_of(sections.begin(), sections.end(), [&](const auto& s) {
-                                return s.first != images[0].path && s.first != images[1].path &&
-                                       tellsFailure(s.second);
-                            });
-                        EXPECT_TRUE(told) << image.path << ": no reason told\n" << r.out;
+                    if (::testing::Test::HasFailure()) {
+                        return;
                     }
-                }
-                if (anyListed) {
-                    EXPECT_EQ(r.status, 1) << r.out;
-                } else {
-                    EXPECT_EQ(r.out, healthy.out);
-                    EXPECT_EQ(r.status, 0);
-                }
-                if (::testing::Test::HasFailure()) {
-                    return;
                 }
             }
         }
     }
     // Every kind of call a drop makes was failed at least once.
-    for (const char* call : {"open64", "fstat64", "mkdir", "write", "close", "opendir", "readdir64",
-                             "pread64", "ftruncate64", "fstatat64"}) {
+    for (const char* call : {"open64", "openat64", "fstat64", "mkdir", "write", "close", "opendir",
+                             "readdir64", "pread64", "ftruncate64", "fstatat64"}) {
         EXPECT_GT(calls.count(call) != 0 ? calls.at(call) : 0, 0) << call;
     }
     EXPECT_GT(runs, 0);

@@ -21,8 +21,15 @@ struct CallFault {
     int error = 0;
     std::string path; // when not empty: only the calls given a path that ends so
     // With no error: what another program does right after that call (of
-    // mkdir) has gone through, given its path.
+    // mkdir or open64) has gone through, given its path.
     void (*after)(const char* path) = nullptr;
+    // Once that call is met: each of these fails too, the first time it is
+    // called after it.
+    struct Later {
+        std::string call;
+        int error;
+    };
+    std::vector<Later> then = {};
 };
 
 // Counts the calls from now on, and fails the one named.

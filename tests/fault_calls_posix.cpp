@@ -21,6 +21,7 @@ struct Watch {
     std::map<std::string, int> seen;
     int matching = 0;
     bool met = false;
+    std::vector<bool> laterMet;
 };
 
 Watch& watch()
@@ -44,7 +45,17 @@ bool fails(const char* call, const char* path = nullptr)
         return false;
     }
     ++w.seen[call];
-    if (w.met || w.fault.call != call) {
+    if (w.met) {
+        for (size_t k = 0; k < w.fault.then.size(); ++k) {
+            if (!w.laterMet[k] && w.fault.then[k].call == call) {
+                w.laterMet[k] = true;
+                errno = w.fault.then[k].error;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (w.fault.call != call) {
         return false;
     }
     if (!w.fault.path.empty() && (path == nullptr || !endsWith(path, w.fault.path))) {
@@ -93,6 +104,7 @@ void watchCalls(const CallFault& fault)
     Watch& w = watch();
     w = Watch{};
     w.fault = fault;
+    w.laterMet.assign(fault.then.size(), false);
     w.on = true;
 }
 
@@ -118,6 +130,7 @@ using d88test::fails;
 // readability-identifier-naming)
 extern "C" {
 int __real_open64(const char* path, int flags, ...);
+int __real_openat64(int dirfd, const char* path, int flags, ...);
 int __real_close(int fd);
 int __real_fstat64(int fd, void* info);
 int __real_fstatat64(int dirfd, const char* path, void* info, int flags);
@@ -125,6 +138,7 @@ int __real_stat64(const char* path, void* info);
 int __real_mkdir(const char* path, mode_t mode);
 int __real_rmdir(const char* path);
 int __real_unlink(const char* path);
+int __real_unlinkat(int dirfd, const char* path, int flags);
 ssize_t __real_pread64(int fd, void* buffer, size_t count, off64_t offset);
 ssize_t __real_write(int fd, const void* buffer, size_t count);
 int __real_ftruncate64(int fd, off64_t length);
@@ -141,7 +155,26 @@ int __wrap_open64(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
         va_end(arguments);
     }
-    return fails("open64", path) ? -1 : __real_open64(path, flags, mode);
+    if (fails("open64", path)) {
+        return -1;
+    }
+    const int fd = __real_open64(path, flags, mode);
+    if (fd >= 0) {
+        after("open64", path);
+    }
+    return fd;
+}
+
+int __wrap_openat64(int dirfd, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
+        va_end(arguments);
+    }
+    return fails("openat64", path) ? -1 : __real_openat64(dirfd, path, flags, mode);
 }
 
 int __wrap_close(int fd)
@@ -191,6 +224,11 @@ int __wrap_rmdir(const char* path)
 int __wrap_unlink(const char* path)
 {
     return fails("unlink", path) ? -1 : __real_unlink(path);
+}
+
+int __wrap_unlinkat(int dirfd, const char* path, int flags)
+{
+    return fails("unlinkat", path) ? -1 : __real_unlinkat(dirfd, path, flags);
 }
 
 ssize_t __wrap_pread64(int fd, void* buffer, size_t count, off64_t offset)

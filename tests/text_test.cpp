@@ -1,18 +1,22 @@
 // The words the tool says to a person: every catalogue the build finds holds
 // every key, with the placeholders the default language has and no other,
 // each filled when the tool fills it; the plural forms follow the language's
-// rule; the language comes from the system's name for it; and the folder a
-// dropped image is cut into.
+// rule; the language comes from the system's name for it; the numbers and
+// lines the tool formats; and the folder a dropped image is cut into.
 #include "catalogue.h"
 #include "output_folder.h"
+#include "text_format.h"
 #include "user_language.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -342,6 +346,67 @@ TEST(Messages, FormatFillsNamedPlaceholdersAndCutsShortSafely)
     char small[4];
     EXPECT_EQ(formatMessage(small, sizeof small, "{bb}{bb}", arguments, 2), 4u);
     EXPECT_STREQ(small, "222");
+}
+
+// The numbers at their limits, the cut at the buffer's end, a zero byte that
+// still counts, and the % that is no conversion the tool writes.
+TEST(TextFormat, NumbersBytesAndTextAsTheCLibraryWritesThem)
+{
+    struct Case {
+        const char* format;
+        FormatValue value;
+        size_t capacity;
+        std::string wanted; // the bytes before the zero
+        size_t length;      // the whole text's
+    };
+    const Case cases[] = {
+        {"%lld", std::numeric_limits<int64_t>::min(), NUMBER_CAPACITY, "-9223372036854775808", 20},
+        {"%zu", std::numeric_limits<uint64_t>::max(), NUMBER_CAPACITY, "18446744073709551615", 20},
+        {"%lld", std::numeric_limits<int64_t>::min(), NUMBER_CAPACITY - 1, "-922337203685477580",
+         20},
+        {"%d", 0, 8, "0", 1},
+        {"%d", -1, 8, "-1", 2},
+        {" (%d)", std::numeric_limits<int32_t>::min(), 16, " (-2147483648)", 14},
+        {"Disk %c.", uint8_t{0}, 16, std::string("Disk \0.", 7), 7},
+        {"%c", static_cast<char>(-126), 8, "\x82", 1},
+        {"%s%%", "a/b", 8, "a/b%", 4},
+        {"%x %", 5, 8, "%x %", 4},
+        {"[%d]", "text", 8, "[]", 2},
+        {"%d", 7, 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        char out[32];
+        std::memset(out, 'X', sizeof out);
+        EXPECT_EQ(formatValues(out, c.capacity, c.format, {c.value}), c.length);
+        if (c.capacity == 0) {
+            EXPECT_EQ(out[0], 'X');
+            continue;
+        }
+        EXPECT_EQ(std::string(out, c.wanted.size() + 1), c.wanted + '\0');
+        EXPECT_EQ(out[c.wanted.size() + 1], 'X');
+    }
+}
+
+// Text as long as what is held for one write, and past it, reaches the
+// stream whole and in order.
+TEST(TextFormat, StreamGetsTextOfAnyLength)
+{
+    for (const size_t length :
+         {WRITE_CAPACITY - 1, WRITE_CAPACITY, WRITE_CAPACITY + 1, 3 * WRITE_CAPACITY}) {
+        SCOPED_TRACE(length);
+        const std::string path(length, 'p');
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        writeFormatted(stream, "cannot read %s: %s\n", path.c_str(), "No space");
+        std::rewind(stream);
+        std::string got;
+        for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+            got.push_back(static_cast<char>(c));
+        }
+        (void)std::fclose(stream);
+        EXPECT_EQ(got, "cannot read " + path + ": No space\n");
+    }
 }
 
 TEST(OutputFolder, BesideTheImageNeverTheImageItself)

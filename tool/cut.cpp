@@ -5,10 +5,10 @@
 #include "d88image.h"
 #include "folder.h"
 #include "output_file.h"
-#include "path_limits.h"
 #include "product.h"
 #include "record.h"
 #include "tell.h"
+#include "text_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,19 +88,6 @@ void reportIsTheImage(int32_t index, const char* fileName)
     noteFact(record, Fact::IsTheImage, Stream::Error, index);
 }
 
-// The name an output is opened by: in the folder given, by its whole path,
-// so that no current folder (and its length limit) is involved.
-const char* outputPath(const char* fileName)
-{
-    static char path[PATH_BYTES + sizeof CutFile::name + 1];
-    if (place.folder() == nullptr) {
-        return fileName;
-    }
-    const int length =
-        std::snprintf(path, sizeof path, "%s%c%s", place.folder(), PATH_SEPARATOR, fileName);
-    return length > 0 && static_cast<size_t>(length) < sizeof path ? path : nullptr;
-}
-
 // What became of file index, noted and told.
 void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0)
 {
@@ -110,29 +97,56 @@ void noteFileDone(int32_t index, FileState state, int32_t written, int error = 0
 
 // The file opened for writing: in the current folder whatever has its name;
 // in a folder made new, a file this cut creates, or one it has created
-// there before (the files of an earlier disk A, which a later one replaces).
-NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, int* error)
+// there before (the files of an earlier disk A, which a later one replaces),
+// by its name in the folder held. A file created there but not identified is
+// removed again; *removeError says when it could not be.
+NativeFile openOutput(int32_t index, const char* name, FileIdentity* identity, int* error,
+                      int* removeError)
 {
+    *removeError = 0;
     if (!place.createsNew()) {
         return openOutputFile(name, identity, error);
     }
     if (created[index].known) {
         *identity = created[index];
-        return reopenOwnFile(name, created[index], error);
+        return reopenOwnFile(place.folder(), name, created[index], error);
     }
-    const NativeFile file = createNewFile(name, identity, error);
+    const NativeFile file = createNewFile(place.folder(), name, identity, error, removeError);
     if (file != NO_FILE) {
         created[index] = *identity;
     }
     return file;
 }
 
+// Whether the name that would not open is the image, asked where it was
+// opened.
+bool namesTheImage(const char* name)
+{
+    return place.createsNew() ? folderEntryIs(place.folder(), name, imageIdentity)
+                              : namesFile(name, imageIdentity);
+}
+
+bool removeOutput(const char* name, int* error)
+{
+    return place.createsNew() ? removeFromFolder(place.folder(), name, error)
+                              : removeOutputFile(name, error);
+}
+
+void reportCannotRemove(int32_t index, const char* fileName, int error)
+{
+    report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(error)},
+           "cannot remove %s: %s\n", fileName, std::strerror(error));
+    noteFact(record, Fact::CannotRemove, Stream::Error, index, error);
+}
+
 bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, int32_t h,
                  int32_t r, int32_t n, int32_t skip, int32_t length)
 {
+    const uint64_t failuresBefore = image.readFailures();
     const int32_t got =
         image.readSectors(track, c, h, r, n, sectorBufferFor(skip + length), skip + length);
-    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length);
+    noteRun(record, image, image.currentDisk(), index, {track, c, h, r, n}, got, skip + length,
+            image.readFailures() != failuresBefore);
     reportReadError();
     if (got <= 0) {
         noteFileDone(index, FileState::Unreadable, 0);
@@ -147,15 +161,18 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
     // that earlier reads left behind it in the buffer.
     const int32_t count = got > skip ? got - skip : 0;
 
-    int error = ENAMETOOLONG;
+    int error = 0;
+    int removeError = 0;
     FileIdentity outIdentity;
-    const char* outName = outputPath(fileName);
-    outFile = outName == nullptr ? NO_FILE : openOutput(index, outName, &outIdentity, &error);
+    outFile = openOutput(index, fileName, &outIdentity, &error, &removeError);
     if (outFile == NO_FILE) {
-        if (outName != nullptr && namesFile(outName, imageIdentity)) {
+        if (namesTheImage(fileName)) {
             reportIsTheImage(index, fileName);
         } else {
             reportWriteError(index, fileName, error);
+        }
+        if (removeError != 0) {
+            reportCannotRemove(index, fileName, removeError);
         }
         noteFileDone(index, FileState::NotWritten, 0, error);
         return false;
@@ -184,22 +201,19 @@ bool extractFile(int32_t index, const char* fileName, int32_t track, int32_t c, 
         // A truncated file must not be left looking like a good one.
         const int writeError = written ? closeError : error;
         reportWriteError(index, fileName, writeError);
-        int removeError = 0;
         created[index] = FileIdentity{};
-        if (!removeOutputFile(outName, &removeError)) {
-            report(stderr, Message::CannotRemove, {{"file", fileName}, reasonArgument(removeError)},
-                   "cannot remove %s: %s\n", fileName, std::strerror(removeError));
-            noteFact(record, Fact::CannotRemove, Stream::Error, index, removeError);
+        if (!removeOutput(fileName, &removeError)) {
+            reportCannotRemove(index, fileName, removeError);
         }
         noteFileDone(index, FileState::NotWritten, 0, writeError);
         return false;
     }
     noteFile(record, index, count < length ? FileState::Short : FileState::Cut, count, 0);
     if (count < length) {
-        char read[16];
-        char wanted[16];
-        (void)std::snprintf(read, sizeof read, "%d", static_cast<int>(count));
-        (void)std::snprintf(wanted, sizeof wanted, "%d", static_cast<int>(length));
+        char read[NUMBER_CAPACITY];
+        char wanted[NUMBER_CAPACITY];
+        (void)formatText(read, sizeof read, "%d", count);
+        (void)formatText(wanted, sizeof wanted, "%d", length);
         report(stderr, Message::ShortRead, {{"file", fileName}, {"got", read}, {"length", wanted}},
                "%s: only %s of %s bytes could be read\n", fileName, read, wanted);
         noteFact(record, Fact::ShortRead, Stream::Error, index);
@@ -286,8 +300,8 @@ CutOutcome cutImage(const char* path, const CutPlace& where)
         // The line is formatted first so that a terminal gets it converted whole;
         // a zero letter byte counts too.
         char line[sizeof RECOGNISED_FORMAT];
-        const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
-        console::writeMessage(stderr, line, static_cast<size_t>(length));
+        const size_t length = formatText(line, sizeof line, RECOGNISED_FORMAT, sectorBuffer[0]);
+        console::writeMessage(stderr, line, length);
         noteFact(record, Fact::Disk, Stream::Error, i);
         extractDiskA();
         noteDiskDone(record, i, image);

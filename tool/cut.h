@@ -4,6 +4,7 @@
 #ifndef D88CUT_TOOL_CUT_H
 #define D88CUT_TOOL_CUT_H
 
+#include "folder.h"
 #include "image_file.h"
 #include "record.h"
 
@@ -24,26 +25,27 @@ class CutPlace {
 public:
     // The command line's: the image opened by the path shown, the files
     // written into the current folder, each replacing a file of its name.
-    static constexpr CutPlace currentFolder() noexcept { return {nullptr, nullptr}; }
-    // A drop's: the image opened by openAs, every file created new in
-    // folder, which the drop has just made: no file that was there before,
-    // or came there since, is ever written.
-    static constexpr CutPlace newFolder(const char* openAs, const char* folder) noexcept
+    static constexpr CutPlace currentFolder() noexcept { return {nullptr, NO_FOLDER}; }
+    // A drop's: the image opened by openAs, every file created new in the
+    // folder the drop has just made and holds, through that hold alone: no
+    // file that was there before, or came there since, is ever written, and
+    // no link put in the folder's place is followed.
+    static constexpr CutPlace newFolder(const char* openAs, NativeFolder folder) noexcept
     {
         return {openAs, folder};
     }
 
     const char* openAs() const { return openAsPath; } // nullptr: the path shown
-    const char* folder() const { return folderPath; } // nullptr: the current folder
-    bool createsNew() const { return folderPath != nullptr; }
+    NativeFolder folder() const { return heldFolder; }
+    bool createsNew() const { return heldFolder != NO_FOLDER; }
 
 private:
-    constexpr CutPlace(const char* openAs, const char* folder) noexcept
-        : openAsPath(openAs), folderPath(folder)
+    constexpr CutPlace(const char* openAs, NativeFolder folder) noexcept
+        : openAsPath(openAs), heldFolder(folder)
     {
     }
     const char* openAsPath;
-    const char* folderPath;
+    NativeFolder heldFolder;
 };
 
 // The path shown in messages; the files cut as place says.

@@ -8,6 +8,7 @@
 #include "path_limits.h"
 #include "product.h"
 #include "tell.h"
+#include "text_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,12 +52,8 @@ struct Drop {
 void writeLine(const char* text)
 {
     static char line[PATH_BYTES + 2];
-    const int length = std::snprintf(line, sizeof line, "%s\n", text);
-    if (length > 0) {
-        console::writeText(stdout, line,
-                           static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
-                                                                     : sizeof line - 1);
-    }
+    const size_t length = formatText(line, sizeof line, "%s\n", text);
+    console::writeText(stdout, line, length < sizeof line ? length : sizeof line - 1);
 }
 
 std::string joined(const std::string& folder, const char* name)
@@ -208,8 +205,8 @@ void tellRecognised(const ImageSurvey& survey)
 {
     for (int32_t i = 0; i < survey.recognised; ++i) {
         char line[sizeof RECOGNISED_FORMAT];
-        const int length = std::snprintf(line, sizeof line, RECOGNISED_FORMAT, survey.letters[i]);
-        console::writeMessage(stdout, line, static_cast<size_t>(length));
+        const size_t length = formatText(line, sizeof line, RECOGNISED_FORMAT, survey.letters[i]);
+        console::writeMessage(stdout, line, length);
     }
 }
 
@@ -220,8 +217,8 @@ void tellNothingCut(NothingCutCause cause, const ImageSurvey& survey, const char
         say(stdout, Message::NotD88, 0, {{"image", image}});
         break;
     case NothingCutCause::NoSetDisk: {
-        char disks[16];
-        (void)std::snprintf(disks, sizeof disks, "%d", static_cast<int>(survey.disks));
+        char disks[NUMBER_CAPACITY];
+        (void)formatText(disks, sizeof disks, "%d", survey.disks);
         say(stdout, Message::NoSetDisk, survey.disks, {{"image", image}, {"count", disks}});
         break;
     }
@@ -237,8 +234,8 @@ void tellNothingCut(NothingCutCause cause, const ImageSurvey& survey, const char
 
 std::string number(int64_t n)
 {
-    char text[24];
-    (void)std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    char text[NUMBER_CAPACITY];
+    (void)formatText(text, sizeof text, "%lld", n);
     return text;
 }
 
@@ -288,11 +285,11 @@ bool tellCut(const char* image, const char* folder)
     return filesIn(record, FileState::Cut) == CUT_FILE_COUNT;
 }
 
-// The folder an image is cut into, made new by this drop: the first of the
-// image's folder names that nothing has yet. A name that something has (a
-// file, a folder, a link, one made by this drop) is never used, and any
-// other failure is told, with no other folder tried.
-bool makeImageFolder(const Item& item, std::string& shown, std::string& exact)
+// The folder an image is cut into, made new by this drop and held: the first
+// of the image's folder names that nothing has yet. A name that something
+// has (a file, a folder, a link, one made by this drop) is never used, and
+// any other failure is told, with no other folder tried.
+NativeFolder makeImageFolder(const Item& item, std::string& shown, std::string& exact)
 {
     static char folder[PATH_BYTES];
     static char folderExact[PATH_BYTES];
@@ -305,20 +302,21 @@ bool makeImageFolder(const Item& item, std::string& shown, std::string& exact)
             !exactPath(folder, folderExact, sizeof folderExact, &error)) {
             say(stdout, Message::FolderNotMade, 0,
                 {{"folder", item.shown.c_str()}, reasonArgument(ENAMETOOLONG)});
-            return false;
+            return NO_FOLDER;
         }
-        if (makeNewFolder(folderExact, &error)) {
+        const NativeFolder made = makeNewFolder(folderExact, &error);
+        if (made != NO_FOLDER) {
             shown = folder;
             exact = folderExact;
-            return true;
+            return made;
         }
         if (error != EEXIST) {
             say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(error)});
-            return false;
+            return NO_FOLDER;
         }
     }
     say(stdout, Message::FolderNotMade, 0, {{"folder", folder}, reasonArgument(EEXIST)});
-    return false;
+    return NO_FOLDER;
 }
 
 // The tool's message that the image cannot be opened, then, where a person
@@ -383,12 +381,14 @@ bool dropItem(Drop& drop, Item& item)
 
     std::string folder;
     std::string folderExact;
-    if (!makeImageFolder(item, folder, folderExact)) {
+    const NativeFolder held = makeImageFolder(item, folder, folderExact);
+    if (held == NO_FOLDER) {
         return false;
     }
     // The run reports the disks as it goes, as on the command line.
     const CutOutcome outcome =
-        cutImage(item.shown.c_str(), CutPlace::newFolder(item.exact.c_str(), folderExact.c_str()));
+        cutImage(item.shown.c_str(), CutPlace::newFolder(item.exact.c_str(), held));
+    closeFolder(held);
     (void)std::fflush(stdout);
     const ImageRecord& record = cutRecord();
     const int32_t written = filesIn(record, FileState::Cut) + filesIn(record, FileState::Short);
@@ -422,13 +422,13 @@ void tellSummary(const Drop& drop)
             notCut.push_back(item.shown.c_str());
         }
     }
-    char count[24];
-    char cutCount[24];
-    char failed[24];
-    (void)std::snprintf(count, sizeof count, "%lld", static_cast<long long>(images));
-    (void)std::snprintf(cutCount, sizeof cutCount, "%lld",
-                        static_cast<long long>(images - static_cast<int64_t>(notCut.size())));
-    (void)std::snprintf(failed, sizeof failed, "%zu", notCut.size());
+    char count[NUMBER_CAPACITY];
+    char cutCount[NUMBER_CAPACITY];
+    char failed[NUMBER_CAPACITY];
+    (void)formatText(count, sizeof count, "%lld", images);
+    (void)formatText(cutCount, sizeof cutCount, "%lld",
+                     images - static_cast<int64_t>(notCut.size()));
+    (void)formatText(failed, sizeof failed, "%zu", notCut.size());
     writeLine("");
     if (notCut.empty()) {
         say(stdout, Message::SummaryAllCut, images, {{"count", count}});

@@ -3,8 +3,8 @@
 #include "folder.h"
 #include "path_limits.h"
 #include "reserved_names.h"
+#include "text_format.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -122,11 +122,11 @@ bool composeFolder(const char* path, int choice, char* out, size_t capacity)
     }
     if (choice > 1) {
         char number[16];
-        const int n = std::snprintf(number, sizeof number, " (%d)", choice);
-        if (n <= 0 || length + static_cast<size_t>(n) + 1 > capacity) {
+        const size_t n = formatText(number, sizeof number, " (%d)", choice);
+        if (length + n + 1 > capacity) {
             return false;
         }
-        std::memcpy(out + length, number, static_cast<size_t>(n) + 1);
+        std::memcpy(out + length, number, n + 1);
     }
     return true;
 }

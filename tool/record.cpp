@@ -90,7 +90,7 @@ void noteFile(ImageRecord& record, int32_t index, FileState state, int32_t writt
 }
 
 void noteRun(ImageRecord& record, D88Image& image, int32_t disk, int32_t index,
-             const SectorAddress& first, int32_t got, int32_t length)
+             const SectorAddress& first, int32_t got, int32_t length, bool readFailed)
 {
     if (disk < 0 || disk >= MAX_DISKS || index < 0 || index >= CUT_FILE_COUNT) {
         return;
@@ -109,6 +109,11 @@ void noteRun(ImageRecord& record, D88Image& image, int32_t disk, int32_t index,
         at = image.nextInRun(at);
     }
     stop.at = at;
+    // The disk failed to give it: what the image holds there is unknown.
+    if (readFailed) {
+        stop.cause = StopCause::ReadFailed;
+        return;
+    }
     const SectorFind find = image.findSector(at);
     if (!find.trackThere) {
         stop.cause = StopCause::NoTrack;

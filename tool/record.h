@@ -18,6 +18,7 @@ enum class StopCause {
     Missing,    // no record of the track has the sector's ID
     Renumbered, // missing, but a record of its R has another C, H or N
     Damaged,    // its record is there but holds less than a whole sector
+    ReadFailed, // a read of the image failed there
 };
 
 struct RunStop {
@@ -122,9 +123,10 @@ void noteDisk(ImageRecord& record, const D88Image& image, int32_t index, bool se
 // A file of disk A tried: the bytes its read gave, then what was written.
 void noteFile(ImageRecord& record, int32_t index, FileState state, int32_t written, int error);
 // The run of file index read from disk (selected in image) gave got bytes
-// of the length asked: where it stopped, and why, when it stopped short.
+// of the length asked, readFailed when a read of the image failed on the
+// way: where it stopped, and why, when it stopped short.
 void noteRun(ImageRecord& record, D88Image& image, int32_t disk, int32_t index,
-             const SectorAddress& first, int32_t got, int32_t length);
+             const SectorAddress& first, int32_t got, int32_t length, bool readFailed);
 
 // Whether an identification sector read of got bytes is one of the set's.
 bool isSetSector(const uint8_t* sector, int32_t got);

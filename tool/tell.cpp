@@ -94,8 +94,8 @@ ReasonArgument reasonArgument(const Catalogue& language, int error)
 
 ReasonArgument::ReasonArgument(const Catalogue& language, int error)
 {
-    char code[24];
-    (void)std::snprintf(code, sizeof code, "%d", error);
+    char code[NUMBER_CAPACITY];
+    (void)formatText(code, sizeof code, "%d", error);
     const MessageArgument system[] = {{"reason", std::strerror(error)}, {"code", code}};
     (void)formatMessage(words, sizeof words, messageText(language, reasonMessage(error)), system,
                         2);

@@ -5,6 +5,7 @@
 
 #include "catalogue.h"
 #include "console.h"
+#include "text_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,7 @@ void report(std::FILE* stream, Message message, std::initializer_list<MessageArg
     if (console::isTerminal(stream)) {
         say(stream, message, 0, words);
     } else {
-        (void)std::fprintf(stream, format, arguments...);
+        writeFormatted(stream, format, arguments...);
     }
 }
 

@@ -216,6 +216,8 @@ const char* stopName(StopCause cause)
         return "renumbered";
     case StopCause::Damaged:
         return "damaged";
+    case StopCause::ReadFailed:
+        return "readFailed";
     }
     return "";
 }

@@ -13,7 +13,7 @@ win_build=$2
 mingw=x86_64-w64-mingw32
 # shellcheck source=tests/checks.sh
 source tests/checks.sh
-needs "$mingw-objdump" unzip wrestool icotool perl iconv
+needs "$mingw-objdump" "$mingw-nm" unzip wrestool icotool perl iconv
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$win_build/CMakeCache.txt"; }
 version=$(cache_value CMAKE_PROJECT_VERSION)
@@ -105,11 +105,23 @@ if [ "$dlls" = "KERNEL32.dll msvcrt.dll" ]; then
 else
     fail exe-static "d88cut.exe imports $dlls"
 fi
-# The tool throws nothing: past 200 KiB, the C++ runtime's exception support is back in.
-if [ "$(stat -c %s "$exe")" -le 204800 ]; then
-    pass exe-size "d88cut.exe is within 200 KiB"
+# The tool throws nothing and formats its own text: past 100 KiB, the C++
+# runtime's exception support (about 100 KiB more) or MinGW's C99 printf
+# (about 21 KiB) is back in.
+if [ "$(stat -c %s "$exe")" -le 102400 ]; then
+    pass exe-size "d88cut.exe is within 100 KiB"
 else
-    fail exe-size "d88cut.exe is $(stat -c %s "$exe") bytes, over 200 KiB"
+    fail exe-size "d88cut.exe is $(stat -c %s "$exe") bytes, over 100 KiB"
+fi
+# No object of the tool, its reader or its words asks for the printf family.
+objects=$(find "$win_build/CMakeFiles" -path '*/d88cut.dir/*.obj' -o -path '*/d88image.dir/*.obj' \
+    -o -path '*/d88catalogue.dir/*.obj')
+printf_calls=$(for object in $objects; do "$mingw-nm" -u "$object"; done |
+    grep -o '[_A-Za-z0-9]*printf[_A-Za-z0-9]*' | LC_ALL=C sort -u | paste -sd ' ' || true)
+if [ -n "$objects" ] && [ -z "$printf_calls" ]; then
+    pass exe-no-printf "the tool's $(wc -w <<<"$objects") objects call no printf"
+else
+    fail exe-no-printf "the tool's objects call ${printf_calls:-nothing, or none was found}"
 fi
 sections=$("$mingw-objdump" -h "$exe")
 symbols=$("$mingw-objdump" -t "$exe")

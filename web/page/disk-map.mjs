@@ -140,7 +140,7 @@ export const idText = (words, [c, h, r, n]) => words.t('sectorId', { c, h, r, n 
 export function stopSentences(words, note, names) {
     const { t } = words;
     const keys = { noTrack: 'stopNoTrack', missing: 'stopMissing', renumbered: 'stopRenumbered',
-        damaged: 'stopDamaged' };
+        damaged: 'stopDamaged', readFailed: 'stopReadFailed' };
     return (note.stops ?? []).filter((stop) => keys[stop.cause]).map((stop) => t(keys[stop.cause], {
         name: names[stop.file] ?? '', track: stop.track, sector: stop.id[2],
         size: stop.dataSize ?? 0, id: stop.otherId ? idText(words, stop.otherId) : '' }));
@@ -158,5 +158,6 @@ export function markText(words, track, mark, names) {
     }[mark.kind];
     const said = t(key, { track, id: idText(words, mark.id), name: file,
         standsFor: names[mark.standsFor] ?? '' });
-    return mark.stop === 'damaged' ? t('markDamaged', { mark: said }) : said;
+    const kept = { damaged: 'markDamaged', readFailed: 'markReadFailed' }[mark.stop];
+    return kept ? t(kept, { mark: said }) : said;
 }

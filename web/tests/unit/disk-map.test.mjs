@@ -127,21 +127,25 @@ test('a disk not cut from has no file colours and nothing missing', () => {
 test('a file stopped: its name, track and sector, in every language', () => {
     const note = stoppedNote();
     note.stops.push({ file: 3, cause: 'damaged', track: 64, id: [32, 0, 12, 1], dataSize: 100 },
-        { file: 0, cause: 'noTrack', track: 3, id: [1, 1, 1, 1] });
+        { file: 0, cause: 'noTrack', track: 3, id: [1, 1, 1, 1] },
+        { file: 12, cause: 'readFailed', track: 74, id: [37, 0, 4, 1] });
     for (const { lang, words } of each) {
         const said = stopSentences(words, note, NAMES);
-        assert.equal(said.length, 4);
-        const [missing, renumbered, damaged, noTrack] = said;
+        assert.equal(said.length, 5);
+        const [missing, renumbered, damaged, noTrack, readFailed] = said;
         assert.ok(missing.startsWith('MUS05'), missing);
         assert.deepEqual(numbers(missing), [67, 13], `${lang}: ${missing}`);
         assert.ok(renumbered.startsWith('MUS08'), renumbered);
         assert.deepEqual(numbers(renumbered), [71, 3, 80, 1, 3, 1], `${lang}: ${renumbered}`);
         assert.deepEqual(numbers(damaged), [64, 12, 100], `${lang}: ${damaged}`);
         assert.deepEqual(numbers(noTrack), [3, 1], `${lang}: ${noTrack}`);
+        assert.ok(readFailed.startsWith('MUS11'), readFailed);
+        assert.deepEqual(numbers(readFailed), [74, 4], `${lang}: ${readFailed}`);
         for (const text of said) {
             assert.ok(writtenIn(text, lang, NAMES), `${lang}: ${text}`);
         }
-        assert.notEqual(missing.replace(/\d+/gu, ''), damaged.replace(/\d+/gu, ''));
+        const shape = (text) => text.replace(/\d+/gu, '');
+        assert.equal(new Set([missing, damaged, readFailed].map(shape)).size, 3);
     }
     const en = makeWords(catalogues, 'en');
     assert.equal(stopSentences(en, stoppedNote(), NAMES)[0], 'MUS05: track 67, sector 13 is missing');
