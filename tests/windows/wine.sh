@@ -71,6 +71,11 @@ mkdir -p "$LOCPATH"
     status=0
     "$wineserver" -p600 </dev/null >/dev/null 2>&1 9>&- || status=$?
     ((status == 0 || status == 2)) || exit "$status"
+    # Wine's own processes (services and the like) start with the first
+    # program and last as long as the server: started here, without the
+    # caller's output, which a test's runner would otherwise wait on for as
+    # long as they hold it.
+    ((status == 2)) || "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 ) 9>"$home/prefix.lock"
 case ${1:-} in
     --prefix) exit 0 ;;
