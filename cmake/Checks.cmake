@@ -116,7 +116,7 @@ if(web IN_LIST D88CUT_CHECKS)
         FIXTURES_SETUP native-tool)
     # Every result in Chromium, Firefox and WebKitGTK (which needs a display);
     # one run decides.
-    check_test(web page xvfb-run -a node --test --test-reporter=tap web/tests/page.test.mjs)
+    check_test(web page bash ${checks_dir}/with_display.sh node --test --test-reporter=tap web/tests/page.test.mjs)
     set_tests_properties(web.page PROPERTIES FIXTURES_REQUIRED native-tool TIMEOUT 1200
         ENVIRONMENT D88CUT_NATIVE_BUILD=${native})
     check_test(web page-deb bash ${checks_dir}/package/page_deb_check.sh ${PROJECT_SOURCE_DIR}

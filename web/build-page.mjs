@@ -2,21 +2,21 @@
 // the glue, every language's messages, the tool's .wasm and the worker's code
 // inlined, and a Content-Security-Policy that allows exactly the inline style
 // and glue by hash and workers made from blob: URLs. The worker's code (the
-// tool's loader, the zip library, the worker's glue) sits in a block the page
-// never runs itself: it becomes the worker. Beside the page go what a served
-// copy needs to install and work offline: a manifest, an icon and a service
-// worker that keeps the three.
+// tool's loader, the zip library, the read cache, the worker's glue) sits in
+// a block the page never runs itself: it becomes the worker. Beside the page
+// go what a served copy needs to install and work offline: a manifest, an
+// icon and a service worker that keeps the three.
 //
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
-//       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --worker worker.js
-//       --app app.mjs --messages messages --reserved-names ../tool/reserved_names.txt
-//       --version 1.0.0 --out site/index.html
+//       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --reads read-cache.js
+//       --worker worker.js --app app.mjs --messages messages
+//       --reserved-names ../tool/reserved_names.txt --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 
-const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'worker', 'app',
+const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'reads', 'worker', 'app',
     'messages', 'reserved-names', 'version', 'out'];
 const { values: args } = parseArgs({
     options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
@@ -108,6 +108,7 @@ const blocks = {
     WORKER: [
         inlinable(args.tool, read(args.tool)),
         inlinable(args.zip, `/*! fflate\n${license}*/\n${read(args.zip)}`),
+        inlinable(args.reads, read(args.reads)),
         inlinable(args.worker, read(args.worker)),
     ].join('\n;\n'),
     APP: joinModules(args.app),

@@ -1,42 +1,16 @@
 // The worker that runs the tool on images, one after another, or zips a
-// collection: the tool's loader and the zip library come before this text in
-// the same blob. The page keeps a few of these workers, hands each image the
-// module it compiled once, and ends a worker to cancel, so a run never blocks
-// the page. Each image gets an instance of its own, as a process would.
-/* global createD88cut, fflate, FileReaderSync */
+// collection: the tool's loader, the zip library and the read cache
+// (read-cache.js) come before this text in the same blob. The page keeps a
+// few of these workers, hands each image the module it compiled once, and
+// ends a worker to cancel, so a run never blocks the page. Each image gets an
+// instance of its own, as a process would.
+/* global createD88cut, fflate, FileReaderSync, ReadCache */
 
 const IMAGE_DIR = '/image';
 // The tool cuts into its working directory; it starts empty, so every file in
 // it afterwards is one that the tool wrote.
 const WORK_DIR = '/cut';
 const NEWLINE = 0x0a;
-
-// A read of a File costs far more than a system call, and a crafted image
-// asks for hundreds of thousands of reads, so reads are served from what
-// was read before. Two kinds of read come from the tool: the fills of its
-// 64 KiB buffer, which go through whole 64 KiB blocks, and small reads (a
-// record's header, a disk's), which the reader makes alone because they lie
-// far apart: each keeps only the 512-byte piece it lies in, so that a chain
-// of headers 64 KiB apart keeps 512 bytes a header and not a block, and
-// every header once read stays. A walk along such a chain reads ahead of
-// itself, further each time it goes on: a read of a File costs about a
-// millisecond in some engines for every part it reads (also for the parts of
-// one Blob), and little more for its bytes, so the chain is read in a few
-// dozen reads rather than one a header. What is kept is bounded by bytes,
-// not by a count that a walk outgrows; past the budget a random entry goes,
-// so that a walk longer than the budget still finds most of what it needs,
-// where dropping the least recently used would miss on every read.
-const BLOCK_SIZE = 64 * 1024;
-const BLOCKS_KEPT = 512; // 32 MiB at most per image
-const SMALL_READ = 4096;
-const PIECE_SIZE = 512;
-const PIECES_KEPT = 65536; // 32 MiB at most per image
-// A walk along far-apart records reads ahead 64 KiB, then twice as far each
-// time it goes on, up to 16 MiB: one large read costs less than a few small.
-const MIN_AHEAD = 64 * 1024;
-const MAX_AHEAD = 16 * 1024 * 1024;
-// The farthest a record's header lies from the next: a header and 65,535 bytes.
-const WALK_STEP = 16 + 65535;
 
 // Whether this worker may read the File it was given. WebKit's worker cannot
 // read a Blob of a page opened from file://; the page then reads the slices
@@ -80,6 +54,9 @@ function note(entry) {
     }
 }
 // A note held while the tool reads on, with nothing more to say, goes in time.
+// The clock is looked at once in this many of the tool's reads: a look costs
+// more than a read of what is kept, and a walk makes millions.
+const READS_A_LOOK = 4096;
 function sendNotesInTime() {
     if (notes.length > 0 && performance.now() - sentAt >= BATCH_MS) {
         sendNotes();
@@ -96,173 +73,63 @@ function askPage(start, end) {
     });
 }
 
-// Entries by number, at most limit of them; past it a random one goes.
-class Kept {
-    constructor(limit) {
-        this.entries = new Map();
-        this.keys = [];
-        this.limit = limit;
-    }
-
-    get(key) {
-        return this.entries.get(key);
-    }
-
-    set(key, value) {
-        if (!this.entries.has(key)) {
-            if (this.keys.length >= this.limit) {
-                const at = Math.floor(Math.random() * this.keys.length);
-                this.entries.delete(this.keys[at]);
-                this.keys[at] = this.keys[this.keys.length - 1];
-                this.keys.pop();
+// The tool's reads of the image, served from what was read of it before
+// (read-cache.js). A miss waits while the range it needs is read: here, in
+// parts of a chunk read at the same time (some engines read a File's parts
+// side by side, twice as fast as one after another), or by the page, which
+// sends the bytes.
+function imageReader(file, direct, tool) {
+    const cache = new ReadCache(file.size);
+    // The parts that came are kept in the file's order (the cache reads on
+    // from the last part kept), whichever failed.
+    const readHere = async (range, position, end) => {
+        const parts = [];
+        for (let start = range.start; start < range.end; start += cache.chunk) {
+            parts.push(file.slice(start, Math.min(range.end, start + cache.chunk)).arrayBuffer());
+        }
+        (await Promise.allSettled(parts)).forEach((part, k) => {
+            if (part.status === 'fulfilled') {
+                cache.keep(range.start + k * cache.chunk, new Uint8Array(part.value), position,
+                    end);
             }
-            this.keys.push(key);
-        }
-        this.entries.set(key, value);
-    }
-}
-
-function blockCache(file, direct, tool) {
-    const blocks = new Kept(BLOCKS_KEPT);
-    const pieces = new Kept(PIECES_KEPT);
-    // The last range read, kept whole for the read that asked, whatever the
-    // budgets drop meanwhile.
-    let last = null;
-
-    // Where the byte at `at` is kept: an array and the byte's index in it.
-    // A small read keeps the piece it takes from the last range read.
-    const keptAt = (at, small) => {
-        const index = Math.floor(at / PIECE_SIZE);
-        const piece = pieces.get(index);
-        if (piece) {
-            return { bytes: piece, from: at % PIECE_SIZE };
-        }
-        const block = blocks.get(Math.floor(at / BLOCK_SIZE));
-        if (block) {
-            return { bytes: block, from: at % BLOCK_SIZE };
-        }
-        if (last && at >= last.start && at < last.start + last.bytes.length) {
-            const from = index * PIECE_SIZE - last.start;
-            if (small && from >= 0) {
-                const taken = last.bytes.slice(from, from + PIECE_SIZE);
-                pieces.set(index, taken);
-                return { bytes: taken, from: at % PIECE_SIZE };
-            }
-            return { bytes: last.bytes, from: at - last.start };
-        }
-        return null;
+        });
     };
-
-    // Copies position..end into buffer from what is kept; the count copied,
-    // or -1 when something is not kept.
-    const copy = (buffer, offset, position, end) => {
-        const small = end - position <= SMALL_READ;
-        let at = position;
-        while (at < end) {
-            const kept = keptAt(at, small);
-            if (!kept) {
-                return -1;
-            }
-            const count = Math.min(end - at, kept.bytes.length - kept.from);
-            if (count <= 0) {
-                break;
-            }
-            buffer.set(kept.bytes.subarray(kept.from, kept.from + count), offset + (at - position));
-            at += count;
-        }
-        return at - position;
-    };
-
-    // What to read for position..end: the pieces of a small read, else the
-    // blocks it touches; and where the bytes read are kept. A small read
-    // that lies within a record's reach past the last small range read goes
-    // on a walk along a chain of far-apart records: the range ahead of it is
-    // read at once, twice as far each time the walk goes on, and of it only
-    // the pieces that the walk reads are kept.
-    let walk = { start: -1, end: -1, ahead: 0 };
-    const rangeFor = (position, end) => {
-        if (end - position > SMALL_READ) {
-            const start = Math.floor(position / BLOCK_SIZE) * BLOCK_SIZE;
-            return { start, end: Math.min(file.size, Math.ceil(end / BLOCK_SIZE) * BLOCK_SIZE),
-                unit: BLOCK_SIZE };
-        }
-        const start = Math.floor(position / PIECE_SIZE) * PIECE_SIZE;
-        const pieceEnd = Math.ceil(end / PIECE_SIZE) * PIECE_SIZE;
-        const walking = position >= walk.start && position <= walk.end + WALK_STEP;
-        const ahead = walking ? Math.min(MAX_AHEAD, Math.max(MIN_AHEAD, walk.ahead * 2)) : 0;
-        walk = { start, end: Math.min(file.size, Math.max(pieceEnd, start + ahead)), ahead };
-        return { start, end: walk.end, unit: PIECE_SIZE };
-    };
-    const keep = (range, bytes) => {
-        last = { start: range.start, bytes };
-        if (range.unit === PIECE_SIZE) {
-            return; // its pieces are kept as they are read
-        }
-        for (let at = 0; at < bytes.length; at += BLOCK_SIZE) {
-            blocks.set((range.start + at) / BLOCK_SIZE, bytes.slice(at, at + BLOCK_SIZE));
-        }
-    };
-    const readHere = (range) => keep(range, new Uint8Array(new FileReaderSync()
-        .readAsArrayBuffer(file.slice(range.start, range.end))));
-    const fetchFromPage = async (range) => keep(range,
-        new Uint8Array(await askPage(range.start, range.end)));
+    const readByPage = async (range, position, end) => cache.keep(range.start,
+        new Uint8Array(await askPage(range.start, range.end)), position, end);
+    const read = direct ? readHere : readByPage;
 
     const { Asyncify } = tool;
+    let unlooked = 0;
     return (stream, buffer, offset, length, position) => {
-        sendNotesInTime();
+        if (++unlooked >= READS_A_LOOK) {
+            unlooked = 0;
+            sendNotesInTime();
+        }
         const end = Math.min(position + length, file.size);
         if (end <= position) {
             return 0;
         }
-        // Most reads of a crafted image are headers already kept: a million
-        // of them is the longest run, so they take the shortest way (not a
-        // read being rewound, which must end its wait).
-        const index = Math.floor(position / PIECE_SIZE);
-        const piece = pieces.get(index);
-        const from = position - index * PIECE_SIZE;
-        if (piece && from + (end - position) <= piece.length
-            && (direct || Asyncify.state !== Asyncify.State.Rewinding)) {
-            // A header is a few bytes: copied one by one, without a view made.
-            const count = end - position;
-            for (let i = 0; i < count; ++i) {
-                buffer[offset + i] = piece[from + i];
-            }
-            return count;
-        }
-        if (direct) {
-            let count = copy(buffer, offset, position, end);
-            if (count < 0) {
-                // A File changed or removed since it was chosen fails its
-                // read, which the tool is told as a failed read.
-                try {
-                    readHere(rangeFor(position, end));
-                } catch {
-                    throw new tool.FS.ErrnoError(29); // EIO
-                }
-                count = copy(buffer, offset, position, end);
-            }
-            if (count < 0) {
-                throw new tool.FS.ErrnoError(29); // EIO
-            }
-            return count;
-        }
         // A read that waits runs twice: once to start the wait, and once
-        // again when the tool's stack is rewound, then with the bytes.
+        // again when the tool's stack is rewound, then with the bytes; a read
+        // being rewound must end its wait, kept or not.
         const rewinding = Asyncify.state === Asyncify.State.Rewinding;
-        let count = rewinding ? -1 : copy(buffer, offset, position, end);
+        let count = rewinding ? -1 : cache.copy(buffer, offset, position, end);
         if (count < 0) {
-            // Rewound, the wait is over and its range was read.
-            const range = rewinding ? null : rangeFor(position, end);
+            // Rewound, the wait is over and its range was read. A File
+            // changed or removed since it was chosen fails its read, which
+            // the tool is told as a failed read.
+            const range = rewinding ? null : cache.rangeFor(position, end);
             Asyncify.handleSleep((wakeUp) => {
-                fetchFromPage(range).then(() => wakeUp(0), () => wakeUp(0));
+                read(range, position, end).then(() => wakeUp(0), () => wakeUp(0));
             });
             if (Asyncify.state === Asyncify.State.Unwinding) {
                 return 0;
             }
-            count = copy(buffer, offset, position, end);
+            sendNotesInTime();
+            count = cache.copy(buffer, offset, position, end);
         }
         if (count < 0) {
-            throw new tool.FS.ErrnoError(29); // EIO: the page could not read it
+            throw new tool.FS.ErrnoError(29); // EIO
         }
         return count;
     };
@@ -274,7 +141,7 @@ function mountImage(tool, file, direct) {
     tool.FS.mkdir(IMAGE_DIR);
     const workerfs = tool.FS.filesystems.WORKERFS;
     tool.FS.mount(workerfs, { files: [file] }, IMAGE_DIR);
-    workerfs.stream_ops.read = blockCache(file, direct, tool);
+    workerfs.stream_ops.read = imageReader(file, direct, tool);
     return `${IMAGE_DIR}/${file.name}`;
 }
 
@@ -302,11 +169,26 @@ function lineSender() {
 }
 
 // A fresh instance of the module the page compiled, as a process starts new.
+// Its memory is the worker's one, emptied first: a memory of zeros is what a
+// new one is, and making a new one for each image costs some engines tens of
+// milliseconds while other workers make theirs (WebKit), more than the run.
+// A worker left waiting a while lets its memory go, so that a pool of idle
+// workers holds none.
+const MEMORY_KEPT_MS = 2000;
+let memory = null;
+let memoryDrop = null;
 function instance(module, settings) {
+    clearTimeout(memoryDrop);
+    if (memory) {
+        new Uint8Array(memory.buffer).fill(0);
+    }
     return createD88cut({
         thisProgram: 'd88cut',
         stdin: () => null,
+        wasmMemory: memory ?? undefined,
         instantiateWasm: (imports, ready) => {
+            memory ??= Object.values(imports).flatMap((names) => Object.values(names))
+                .find((value) => value instanceof WebAssembly.Memory);
             WebAssembly.instantiate(module, imports).then((made) => ready(made, module));
             return {};
         },
@@ -357,6 +239,9 @@ async function runImage({ module, file }) {
         postMessage({ type: 'sliced' });
     }
     const run = await cut(module, file, direct);
+    memoryDrop = setTimeout(() => {
+        memory = null;
+    }, MEMORY_KEPT_MS);
     postMessage({ type: 'done', notes, status: run.status, files: run.files,
         record: run.record }, run.files.map((f) => f.bytes.buffer));
     notes = [];

@@ -14,6 +14,8 @@ const LEFT = 28;
 const TOP = 14;
 // The fewest columns drawn: a standard track's sectors.
 const MIN_COLUMNS = 16;
+// The disks added in one frame, their maps not drawn yet.
+const DISKS_PER_FRAME = 2;
 
 function svg(tag, attributes = {}) {
     const node = document.createElementNS(SVG, tag);
@@ -51,40 +53,77 @@ function hatchPattern(id) {
 }
 
 // The disks of a job in `container`; element() makes an HTML element.
-// One disk per frame, its facts and map together, so that no task of the
-// page's thread runs long on an image of 64 disks. Returns what stops the
-// disks not drawn yet (the result drawn again, in another language).
+// Two disks a frame, each with its facts, legend and room for its map;
+// a map is drawn when its disk comes within a screen of being seen, one a
+// frame. So no task of the page's thread runs long when a result of 64
+// disks opens, and maps nobody scrolls to cost nothing. Returns what stops
+// the disks and maps not drawn yet (the result drawn again, in another
+// language).
 export function renderDisks(container, { words, notes, names, idBase, element }) {
     container.replaceChildren();
     if (notes.length === 0) {
         return () => {};
     }
     container.append(element('h3', { class: 'disks-heading' }, words.t('disksHeading')));
-    const pending = notes.map((note) => () => container.append(diskSection(note,
-        { words, names, id: `${idBase}-disk-${note.index}`, element })));
-    // A disk a frame: tasks in a row would leave one frame to lay them all out.
+    const draws = new Map();
+    const waiting = [];
+    let drawFrame = null;
+    const drawNext = () => {
+        drawFrame = null;
+        waiting.shift()?.();
+        if (waiting.length > 0) {
+            drawFrame = requestAnimationFrame(drawNext);
+        }
+    };
+    const near = new IntersectionObserver((entries) => {
+        for (const entry of entries.filter((seen) => seen.isIntersecting)) {
+            near.unobserve(entry.target);
+            waiting.push(draws.get(entry.target));
+        }
+        if (waiting.length > 0 && drawFrame === null) {
+            drawFrame = requestAnimationFrame(drawNext);
+        }
+    }, { rootMargin: '100% 0px' });
+    const pending = [...notes];
     let frame = null;
     const next = () => {
         frame = null;
-        pending.shift()?.();
+        for (const note of pending.splice(0, DISKS_PER_FRAME)) {
+            const { section, draw } = diskSection(note, { words, names, element,
+                id: `${idBase}-disk-${note.index}` });
+            container.append(section);
+            if (draw) {
+                draws.set(section, draw);
+                near.observe(section);
+            }
+        }
         if (pending.length > 0) {
             frame = requestAnimationFrame(next);
         }
     };
     // The frame that shows the opened result lays out its messages: the first
-    // disk comes in the frame after it.
+    // disks come in the frame after it.
     frame = requestAnimationFrame(() => {
         frame = requestAnimationFrame(next);
     });
     return () => {
-        if (frame !== null) {
-            cancelAnimationFrame(frame);
-        }
+        cancelAnimationFrame(frame);
+        cancelAnimationFrame(drawFrame);
+        near.disconnect();
     };
 }
 
-// One disk: its heading, its facts, why files stopped, its map, legend and
-// table of tracks (made when that is opened).
+// The map's size: the grid of its rows and columns and the room for the
+// numbers.
+function mapSize(rows) {
+    const columns = Math.max(MIN_COLUMNS, ...rows.map((row) => row.marks.length));
+    return { columns, width: LEFT + columns * PITCH, height: TOP + rows.length * PITCH };
+}
+
+// One disk: its heading, its facts, why files stopped, room for its map (as
+// large as the map, so that nothing moves when it is drawn), its legend and
+// table of tracks (made when that is opened). Returns the section and what
+// draws its map.
 function diskSection(note, { words, names, id, element }) {
     const { t } = words;
     const section = element('section', { class: 'disk', 'aria-labelledby': `${id}-heading` });
@@ -108,9 +147,11 @@ function diskSection(note, { words, names, id, element }) {
     }
     const rows = drawnRows(diskMap(note));
     if (rows.length === 0) {
-        return section;
+        return { section };
     }
     const frame = element('div', { class: 'disk-map' });
+    const { width, height } = mapSize(rows);
+    frame.append(svg('svg', { class: 'map-room', width, height, 'aria-hidden': 'true' }));
     // The page has one live region; the map's description is this line.
     const readout = element('p', { class: 'disk-mark', id: `${id}-mark` });
     const tracks = element('details', { class: 'disk-tracks' });
@@ -121,8 +162,7 @@ function diskSection(note, { words, names, id, element }) {
         }
     });
     section.append(frame, readout, legend(words, note, names, element, id), tracks);
-    drawMap(frame, readout, { words, rows, names, id, note });
-    return section;
+    return { section, draw: () => drawMap(frame, readout, { words, rows, names, id, note }) };
 }
 
 // The colours the map uses, each with its name: the files of this disk's
@@ -162,9 +202,7 @@ function legend(words, note, names, element, id) {
 // line under the map says what the mark pointed at or focused is.
 function drawMap(frame, readout, { words, rows, names, id, note }) {
     const { t } = words;
-    const columns = Math.max(MIN_COLUMNS, ...rows.map((row) => row.marks.length));
-    const width = LEFT + columns * PITCH;
-    const height = TOP + rows.length * PITCH;
+    const { columns, width, height } = mapSize(rows);
     const missingCount = rows.reduce((sum, row) => sum + row.marks
         .filter((mark) => mark.kind === 'missing').length, 0);
     const map = svg('svg', { class: 'map', width, height, viewBox: `0 0 ${width} ${height}`,
@@ -209,7 +247,7 @@ function drawMap(frame, readout, { words, rows, names, id, note }) {
     const cursor = svg('rect', { width: MARK + 4, height: MARK + 4, class: 'cursor',
         visibility: 'hidden' });
     map.append(cursor);
-    frame.append(map);
+    frame.replaceChildren(map);
 
     let at = null;
     const show = (y, x) => {

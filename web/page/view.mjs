@@ -10,6 +10,10 @@ import { renderDisks } from './disk-view.mjs';
 
 // A screen reader needs about this long to say a short status line.
 const ANNOUNCE_GAP_MS = 1000;
+// The lines of the tool in one part of its log (style.css holds their height).
+const LOG_PART_LINES = 50;
+// The download URLs made in one task.
+const URLS_PER_TASK = 4;
 
 export function element(tag, attributes = {}, text = '') {
     const node = document.createElement(tag);
@@ -79,7 +83,10 @@ export function makeView(page) {
 
     // One line of the tool's output: its text as the tool wrote it, in the
     // language it is written in, then room for its gloss in the page's
-    // language, filled by the note that follows it.
+    // language, filled by the note that follows it. The lines go in parts
+    // that are laid out only near the screen: an image of 64 disks gives
+    // some 900 lines, which took an engine up to 55 ms to lay out at once
+    // when its result was opened.
     function logLine(job, stream, text) {
         const line = element('span', { class: stream });
         const body = text.endsWith('\n') ? text.slice(0, -1) : text;
@@ -87,7 +94,13 @@ export function makeView(page) {
         line.append(element('span', { class: 'gloss' }));
         line.append(text.slice(body.length));
         job.lastLine[stream] = line;
-        job.view.log.append(line);
+        const { log } = job.view;
+        let part = log.lastElementChild;
+        if (!part || part.childElementCount === LOG_PART_LINES) {
+            part = element('span', { class: 'log-part' });
+            log.append(part);
+        }
+        part.append(line);
     }
 
     // The note that follows a line of the tool gives that line its words.
@@ -100,15 +113,20 @@ export function makeView(page) {
     }
 
     function glossLines(job) {
-        for (const line of job.view.log.children) {
-            line.children[1].textContent = line.fact ? glossText(page.words, job, line.fact) : '';
+        for (const part of job.view.log.children) {
+            for (const line of part.children) {
+                line.children[1].textContent = line.fact ? glossText(page.words, job, line.fact)
+                    : '';
+            }
         }
     }
 
     // The downloads of a result, made when it is first opened: a Blob per
-    // file costs the page's thread, and a collection may hold hundreds of
-    // files that nobody opens one by one. So does the image's zip, which
-    // follows once made (the downloads are busy until then).
+    // file costs the page's thread (Chromium's up to a millisecond a file),
+    // and a collection may hold hundreds of files that nobody opens one by
+    // one. So they are made a few a task, and the files show once all are
+    // made. So does the image's zip, which follows once made (the downloads
+    // are busy until both are there).
     function renderDownloads(job) {
         const { downloads, details } = job.view;
         const { t, byteCount } = page.words;
@@ -116,18 +134,36 @@ export function makeView(page) {
         if (job.files.length === 0 || !details.open) {
             return;
         }
-        job.fileUrls ??= job.files.map((file) => objectUrl(job, file.bytes));
-        if (!job.zip) {
-            downloads.setAttribute('aria-busy', 'true');
-            zipOf(job).then(() => {
+        const busy = () => String(job.fileUrls.length < job.files.length
+            || (!job.zip && Boolean(job.zipping)));
+        job.fileUrls ??= [];
+        // One wait for each zip being made, however often this is drawn meanwhile.
+        const zipping = job.zip ? null : zipOf(job);
+        if (zipping && job.zipWatched !== zipping) {
+            job.zipWatched = zipping;
+            zipping.then(() => {
                 if (job.state !== 'removed') {
-                    downloads.setAttribute('aria-busy', 'false');
                     renderDownloads(job);
                 }
             }, () => {
                 // Without its zip the result still offers each file.
-                downloads.setAttribute('aria-busy', 'false');
+                downloads.setAttribute('aria-busy', busy());
             });
+        }
+        downloads.setAttribute('aria-busy', busy());
+        if (job.fileUrls.length < job.files.length) {
+            job.urlTask ??= setTimeout(() => {
+                job.urlTask = null;
+                if (job.state === 'removed') {
+                    return;
+                }
+                const made = job.fileUrls.length;
+                for (const file of job.files.slice(made, made + URLS_PER_TASK)) {
+                    job.fileUrls.push(objectUrl(job, file.bytes));
+                }
+                renderDownloads(job);
+            });
+            return;
         }
         const files = element('ul', { class: 'files', 'aria-label': t('filesHeading') });
         for (const [i, file] of job.files.entries()) {

@@ -115,12 +115,12 @@ function unformattedDisk() {
     return bytes;
 }
 
-// An image that mkimage64 makes, by its flag.
+// An image that mkimage64 makes, by its flag; without one, its 64 full disks.
 const mkimage64 = join(nativeBuild, 'bench', 'mkimage64');
 export function benchImage(flag) {
     return withTempDir((dir) => {
         const path = join(dir, 'image.d88');
-        const made = spawnSync(mkimage64, [flag, path]);
+        const made = spawnSync(mkimage64, flag ? [flag, path] : [path]);
         if (made.status !== 0) {
             throw new Error(`mkimage64 ${flag} failed: ${made.stderr}`);
         }
@@ -457,7 +457,8 @@ async function listening(port, child, what) {
     const until = Date.now() + WAIT_MS;
     for (;;) {
         if (child.exitCode !== null || child.signalCode !== null) {
-            throw new Error(`${what} ended (${child.exitCode ?? child.signalCode}) before it listened`);
+            throw new Error(`${what} ended (${child.exitCode ?? child.signalCode}) before it `
+                + `listened${child.said ? `, saying: ${child.said.trim()}` : ''}`);
         }
         const up = await new Promise((resolve) => {
             const socket = createConnection({ port, host: '127.0.0.1' }, () => {
@@ -477,8 +478,8 @@ async function listening(port, child, what) {
 }
 
 // Each page is a MiniBrowser of its own, started here on a port of our
-// choosing, and a WebKitWebDriver aimed at it. Under xvfb-run: WebKitGTK
-// needs a display.
+// choosing, and a WebKitWebDriver aimed at it. WebKitGTK needs a display:
+// tests/with_display.sh gives one.
 async function launchWebKit({ dark, lang }) {
     const env = { ...process.env };
     if (dark) {
@@ -495,8 +496,14 @@ async function launchWebKit({ dark, lang }) {
     const pages = pageKeeper();
     const children = new Set();
     let lastBrowser = null;
+    // The end of what each says on stderr, for the error when it ends early.
     const start = (command, args, childEnv) => {
-        const child = spawn(command, args, { stdio: 'ignore', env: childEnv });
+        const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'], env: childEnv });
+        child.said = '';
+        child.stderr.setEncoding('utf8');
+        child.stderr.on('data', (text) => {
+            child.said = (child.said + text).slice(-1000);
+        });
         children.add(child);
         child.on('exit', () => children.delete(child));
         return child;

@@ -20,18 +20,22 @@
 //
 // - with --speed, only the page's speed against the command line's, in one
 //   run: 200 small images (the B+A image) given at once, the long walks of
-//   one disk and of 64; the command line's least of three runs, one after
-//   another and in parallel on every core, right before; the page's least of
-//   three fresh page loads per engine, served on 127.0.0.1, as a ratio to the
-//   command line and against the goal (1.5 times the command line plus
-//   0.3 s), with the longest stall of the page's thread; and where the time
+//   one disk and of 64, and 64 full disks; the command line's least of three
+//   runs, one after another and in parallel on every core, right before; the
+//   page's least of three fresh page loads per engine, served on 127.0.0.1,
+//   as a ratio to the command line and against the goal (1.5 times the
+//   command line plus 0.3 s), with the longest stall of the page's thread
+//   and, where the engine tells them, its longest task; and where the time
 //   went, from hooks put into the page after it loads (the workers' start,
-//   each image's instance, run, reads of the File and zip, the page's thread
-//   on the workers' messages). --speed WORDS measures only the works whose
-//   names hold WORDS.
+//   each image's instance, run, reads of the File and the tool's reads, zip,
+//   the page's thread on the workers' messages). --speed WORDS measures only
+//   the works whose names hold WORDS.
 //
-//   node web/tests/measure.mjs [--walks | --speed [WORDS] | --screenshots | --screenshots-only]
-//   (WebKit needs a display: xvfb-run)
+// - with --memory, only the 1.5 GB file's lines.
+//
+//   node web/tests/measure.mjs [--walks | --speed [WORDS] | --memory | --screenshots
+//       | --screenshots-only]
+//   (WebKit needs a display: tests/with_display.sh)
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync }
     from 'node:fs';
@@ -210,14 +214,16 @@ const ownStarts = imageFiles([{ name: 'own-starts.d88', bytes: benchImage('--own
 const longWalks = imageFiles([{ name: 'long walks.d88', bytes: benchImage('--long-walks') }]);
 const longWalks64 = imageFiles([{ name: 'long walks 64.d88',
     bytes: benchImage('--long-walks-64') }]);
+// The largest job the tool can be given: 64 disks A of tracks 0 to 79.
+const fullDisks = imageFiles([{ name: '64 disks.d88', bytes: benchImage() }]);
 // The B+A image, then zeros to 1.5 GB: sparse, so it costs no disk.
 const large = imageFiles([{ name: 'large.d88', bytes: benchImage('--ba') }]);
 truncateSync(large.paths[0], 1536 * 1024 * 1024);
 const server = await serveSite();
 const places = { served: server.url, 'file://': pathToFileURL(pageFile).href };
 
-async function figures() {
-    const reference = {
+async function figures({ memoryOnly = false } = {}) {
+    const reference = memoryOnly ? { '1.5 GB file': nativeTime(large.paths) } : {
         'one image': nativeTime(sample.paths),
         'twenty images': nativeTime(twenty.paths),
         'sparse chain': nativeTime(sparse.paths),
@@ -227,7 +233,7 @@ async function figures() {
     };
     console.log(`the command line, ${RUNS} runs, median: ${Object.entries(reference)
         .map(([name, time]) => `${name} ${ms(time)}`).join(', ')}`);
-    for (const engine of engines) {
+    for (const engine of memoryOnly ? [] : engines) {
         const browser = await launchBrowser(engine);
         try {
             await engineTimes(engine, browser, reference);
@@ -379,8 +385,16 @@ function nativeLeast(paths, parallel) {
 // tool, run it and zip its files; and the time the page's own thread spent
 // on each of the workers' messages.
 function profilePage() {
-    const profile = { workers: [], images: [], handling: 0, messages: 0 };
+    const profile = { workers: [], images: [], handling: 0, messages: 0, longestTask: null };
     window.profile = profile;
+    if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
+        profile.longestTask = 0;
+        new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) {
+                profile.longestTask = Math.max(profile.longestTask, entry.duration);
+            }
+        }).observe({ type: 'longtask' });
+    }
     const NativeWorker = window.Worker;
     window.Worker = class extends NativeWorker {
         constructor(...args) {
@@ -413,7 +427,7 @@ function profilePage() {
             return super.onmessage;
         }
     };
-    /* global createD88cut: writable, fflate, FileReaderSync: writable */
+    /* global createD88cut: writable, fflate, FileReaderSync: writable, Blob */
     const timing = () => {
         const now = () => performance.timeOrigin + performance.now();
         postMessage({ type: 'timing', ready: now() });
@@ -425,7 +439,15 @@ function profilePage() {
             spent.instantiate = performance.now() - start;
             const { runMain } = tool;
             tool.runMain = async (args) => {
-                Object.assign(spent, { reads: 0, readBytes: 0, readTime: 0 });
+                Object.assign(spent, { reads: 0, readBytes: 0, readTime: 0, toolReads: 0 });
+                // The tool's own reads of the image, each served by the worker:
+                // counted, not timed, as a look at the clock costs more than one.
+                const ops = tool.FS.filesystems.WORKERFS.stream_ops;
+                const { read } = ops;
+                ops.read = (...readArgs) => {
+                    spent.toolReads += 1;
+                    return read(...readArgs);
+                };
                 const began = performance.now();
                 const status = await runMain(args);
                 spent.run = performance.now() - began;
@@ -434,7 +456,30 @@ function profilePage() {
             };
             return tool;
         };
-        // The reads of the File: how many, their bytes and their time.
+        // The reads of the File: how many, their bytes and their time, the
+        // time of reads at the same time counted once.
+        const { arrayBuffer } = Blob.prototype;
+        let reading = 0;
+        let readingSince = 0;
+        Blob.prototype.arrayBuffer = function read() {
+            if (reading++ === 0) {
+                readingSince = performance.now();
+            }
+            const done = () => {
+                if (--reading === 0) {
+                    spent.readTime = (spent.readTime ?? 0) + performance.now() - readingSince;
+                }
+            };
+            return arrayBuffer.call(this).then((bytes) => {
+                done();
+                spent.reads = (spent.reads ?? 0) + 1;
+                spent.readBytes = (spent.readBytes ?? 0) + bytes.byteLength;
+                return bytes;
+            }, (error) => {
+                done();
+                throw error;
+            });
+        };
         const { readAsArrayBuffer } = FileReaderSync.prototype;
         FileReaderSync.prototype.readAsArrayBuffer = function read(blob) {
             const start = performance.now();
@@ -497,11 +542,17 @@ function profileText({ profile, chosenAt, time }) {
     const ready = workers.filter((w) => w.ready !== undefined);
     const start = ready.length ? sum(ready.map((w) => w.ready - w.made)) / ready.length : 0;
     const lastEnd = Math.max(...images.map((image) => image.ended));
-    return `${workers.length} workers started (${ms(start)} each to be ready); per image `
+    const firstEnd = Math.min(...images.map((image) => image.ended));
+    const since = (times) => `${ms(Math.min(...times) - chosenAt)} to `
+        + `${ms(Math.max(...times) - chosenAt)}`;
+    return `${workers.length} workers started (${ms(start)} each to be ready; made `
+        + `${since(workers.map((w) => w.made))} after choosing, ready ${since(ready.map((w) =>
+            w.ready))}); first result sent ${ms(firstEnd - chosenAt)} after choosing; per image `
         + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
         + `${each((i) => i.reads, '')} reads of the File, `
         + `${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
-        + ` in ${each((i) => i.readTime)}), zip ${each((i) => i.zip)}; the page's thread `
+        + ` in ${each((i) => i.readTime)}; the tool's reads ${each((i) => i.toolReads, '')}),`
+        + ` zip ${each((i) => i.zip)}; the page's thread `
         + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
         + `${ms(lastEnd - chosenAt)} after choosing, shown `
         + `${ms(time - (lastEnd - chosenAt))} later`;
@@ -515,6 +566,7 @@ async function speedFigures() {
         ['200 small images (B+A) at once', collection],
         ['long walks (one disk, 98 MB)', longWalks],
         ['long walks, 64 disks', longWalks64],
+        ['64 full disks (mkimage64)', fullDisks],
     ];
     // --speed WORDS measures only the works whose names hold WORDS.
     const only = process.argv[process.argv.indexOf('--speed') + 1];
@@ -544,7 +596,9 @@ async function speedFigures() {
                     console.log(`  ${name.padEnd(34)} ${ms(best.time)}, `
                         + `${(best.time / native[i].parallel).toFixed(2)}x; goal ${ms(goal)} `
                         + `${best.time <= goal ? 'met' : 'missed'}; longest stall `
-                        + `${ms(Math.max(...runs.map((r) => r.stall)))}`);
+                        + `${ms(Math.max(...runs.map((r) => r.stall)))}`
+                        + (best.profile.longestTask === null ? '' : `, longest task `
+                            + `${ms(Math.max(...runs.map((r) => r.profile.longestTask)))}`));
                     console.log(`    ${profileText(best)}`);
                 }
             } catch (error) {
@@ -563,6 +617,8 @@ try {
         await speedFigures();
     } else if (process.argv.includes('--walks')) {
         await walkFigures();
+    } else if (process.argv.includes('--memory')) {
+        await figures({ memoryOnly: true });
     } else if (!process.argv.includes('--screenshots-only')) {
         await figures();
     }
@@ -572,7 +628,7 @@ try {
 } finally {
     await server.close();
     for (const files of [sample, empty, twenty, sparse, ownStarts, longWalks, longWalks64,
-        large]) {
+        fullDisks, large]) {
         files.remove();
     }
 }

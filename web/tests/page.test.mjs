@@ -251,7 +251,9 @@ function readResult(page, index) {
                 setTimeout(resolve, 10);
             });
         }
-        const log = item.querySelector('pre.log');
+        // The log's lines, in the parts it is laid out in.
+        const lines = Array.from(item.querySelector('pre.log').children,
+            (part) => Array.from(part.children)).flat();
         const plain = (line) => Array.from(line.childNodes, (child) =>
             (child.nodeType === Node.ELEMENT_NODE && child.classList.contains('gloss')
                 ? '' : child.textContent)).join('');
@@ -264,10 +266,10 @@ function readResult(page, index) {
             outcome: item.querySelector('summary .outcome').textContent,
             mark: item.dataset.mark,
             sentence: sentence.hidden ? '' : sentence.textContent,
-            log: Array.from(log.children, plain).join(''),
-            segments: Array.from(log.children, (line) => ({ stream: line.className,
+            log: lines.map(plain).join(''),
+            segments: lines.map((line) => ({ stream: line.className,
                 text: plain(line) })),
-            lines: Array.from(log.children, (line) => ({ lang: line.firstChild.lang,
+            lines: lines.map((line) => ({ lang: line.firstChild.lang,
                 text: line.firstChild.textContent, gloss: line.children[1].textContent })),
             liveRegions: item.querySelectorAll('[role="log"], [role="status"], [aria-live]')
                 .length,
@@ -1388,6 +1390,10 @@ for (const engine of engines) {
                 await page.setFiles('#images', stopping.paths);
                 await finishedResults(page, 1);
                 await page.click('#result-1 summary');
+                // Its map is drawn when the disk comes near.
+                await page.waitFor(() => document.querySelector('#result-1 .disk') !== null);
+                await page.evaluate(() => document.querySelector('#result-1 .disk')
+                    .scrollIntoView());
                 await page.waitFor(() => document.querySelector('#result-1 svg.map') !== null);
                 const seen = await page.evaluate(() => {
                     const disk = document.querySelector('#result-1 .disk');
@@ -1484,6 +1490,81 @@ for (const engine of engines) {
             }
         });
 
+        test('a disk far down has its facts and table at once, its map drawn when it comes '
+            + 'near, and then the keys walk it', LONG, async () => {
+            const page = await openPage(browser, server.url, { width: 1000, height: 600 });
+            // Disks A, B and another, twice: disk 4 is the second A, far below the first.
+            const twice = imageFiles([{ name: 'two sets.d88',
+                bytes: Buffer.concat([sample.bytes, sample.bytes]) }]);
+            try {
+                await page.setFiles('#images', twice.paths);
+                await finishedResults(page, 1);
+                await page.click('#result-1 summary');
+                await page.waitFor(() => document.querySelectorAll('#result-1 .disk').length === 6);
+                const disk = () => page.evaluate(() => {
+                    const section = document.querySelectorAll('#result-1 .disk')[3];
+                    const svg = section.querySelector('.disk-map svg');
+                    return { heading: section.querySelector('h4').textContent,
+                        facts: Array.from(section.querySelectorAll('.disk-facts div'),
+                            (pair) => [pair.children[0].textContent, pair.children[1].textContent]),
+                        svg: { className: svg.getAttribute('class'),
+                            hidden: svg.getAttribute('aria-hidden'),
+                            size: [svg.getAttribute('width'), svg.getAttribute('height')],
+                            marks: svg.querySelectorAll('path').length },
+                        tabStops: section.querySelectorAll('[tabindex]').length,
+                        drawn: Array.from(document.querySelectorAll('#result-1 .disk'),
+                            (each) => each.querySelector('svg.map') !== null) };
+                });
+                const before = await disk();
+                const words = catalogue('en');
+                assert.equal(before.heading, words.diskHeading.replace('{index}', '4'));
+                assert.equal(Object.fromEntries(before.facts)[words.diskSignature],
+                    words.signatureLetter.replace('{letter}', 'A'));
+                assert.deepEqual({ ...before.svg, size: undefined }, { className: 'map-room',
+                    hidden: 'true', size: undefined, marks: 0 }, 'room for the map, not drawn');
+                assert.equal(before.tabStops, 0, 'no tab stop before the map is drawn');
+                assert.deepEqual(before.drawn.slice(3), [false, false, false],
+                    'the disks far down are not drawn');
+
+                // Its table is there without the map.
+                await page.evaluate(() => document.querySelectorAll('#result-1 .disk')[3]
+                    .querySelector('.disk-tracks summary').click());
+                await page.waitFor(() => document.querySelectorAll('#result-1 .disk')[3]
+                    .querySelector('tbody'));
+                assert.equal(await page.evaluate(() => document.querySelectorAll(
+                    '#result-1 .disk')[3].querySelector('tbody tr:nth-child(2) td:nth-child(3)')
+                    .textContent), 'PROG');
+
+                await page.evaluate(() => document.querySelectorAll('#result-1 .disk')[3]
+                    .scrollIntoView());
+                await page.waitFor(() => document.querySelectorAll('#result-1 .disk')[3]
+                    .querySelector('svg.map'));
+                const after = await disk();
+                assert.equal(after.svg.className, 'map');
+                assert.equal(after.svg.hidden, null);
+                assert.deepEqual(after.svg.size, before.svg.size, 'the map fills its room');
+                assert.ok(after.svg.marks > 0);
+                assert.equal(after.tabStops, 1, 'the map is one tab stop');
+
+                // The keys walk the marks; each says its track, ID and file.
+                await page.evaluate(() => document.querySelectorAll('#result-1 .disk')[3]
+                    .querySelector('svg.map').focus());
+                const said = () => page.evaluate(() => document.querySelectorAll(
+                    '#result-1 .disk')[3].querySelector('.disk-mark').textContent);
+                assert.deepEqual(readMessage('en', 'markOther', await said()),
+                    { track: '0', id: 'C 0 H 0 R 1 N 1' });
+                await page.pressKey('ArrowDown');
+                assert.deepEqual(readMessage('en', 'markSector', await said()),
+                    { track: '1', id: 'C 0 H 1 R 1 N 1', name: 'PROG' });
+                await page.pressKey('End');
+                assert.deepEqual(readMessage('en', 'markSector', await said()),
+                    { track: '1', id: 'C 0 H 1 R 16 N 1', name: 'PROG' });
+            } finally {
+                twice.remove();
+                await page.close();
+            }
+        });
+
         test('at 320 px a long name scrolls nothing sideways', LONG, async () => {
             const page = await openPage(browser, server.url,
                 { width: 320, height: 700, isMobile: true });
@@ -1516,6 +1597,8 @@ for (const engine of engines) {
                 await page.evaluate(() => {
                     document.querySelector('#results details').open = true;
                 });
+                // The files show once their downloads are made, a few a task.
+                await page.waitFor(() => document.querySelector('#results .files') !== null);
                 const seen = await page.evaluate(() => {
                     const item = document.querySelector('#results > li');
                     const width = (selector) => item.querySelector(selector)
@@ -1582,8 +1665,16 @@ for (const engine of engines) {
                             await page.evaluate(() => {
                                 document.querySelector('#result-2 details').open = true;
                             });
+                            // A map is drawn when its disk comes near: each is
+                            // brought into sight in turn.
                             await page.waitFor(() => document
-                                .querySelectorAll('#result-2 svg.map').length === 3);
+                                .querySelectorAll('#result-2 .disk').length === 3);
+                            for (let disk = 0; disk < 3; ++disk) {
+                                await page.evaluate((k) => document.querySelectorAll(
+                                    '#result-2 .disk')[k].scrollIntoView(), disk);
+                                await page.waitFor((k) => document.querySelectorAll(
+                                    '#result-2 .disk')[k]?.querySelector('svg.map'), disk);
+                            }
                             await page.evaluate(() => document.querySelectorAll(
                                 '#result-2 .disk-tracks').forEach((tracks) => {
                                 tracks.open = true;
