@@ -35,7 +35,8 @@ esac
 # (in the folder that Debian's Wine names in the prefix, or upstream's).
 server_mark()
 {
-    local folder=/tmp/.wine-$(id -u)
+    local folder
+    folder=/tmp/.wine-$(id -u)
     [ ! -f "$WINEPREFIX/wineserver" ] || folder=/tmp/$(cat "$WINEPREFIX/wineserver")
     stat -c %i "$folder/$(stat -c 'server-%D-' "$WINEPREFIX")$(printf %x "$(stat -c %i "$WINEPREFIX")")/socket" \
         2>/dev/null || true
