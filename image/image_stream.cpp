@@ -19,6 +19,33 @@ void ImageStream::close()
     position = 0;
     bufferStart = 0;
     bufferLength = 0;
+    forgetKept();
+}
+
+size_t ImageStream::readKept(uint8_t* dest)
+{
+    if (!keptCleared) {
+        for (Kept& slot : kept) {
+            slot.stamp = keptStamp - 1;
+        }
+        keptCleared = true;
+    }
+    const auto hash = static_cast<uint64_t>(position) * 0x9E3779B97F4A7C15u;
+    Kept& slot = kept[hash >> 52 & (KEPT_SLOTS - 1)];
+    if (slot.stamp != keptStamp || slot.at != position) {
+        int code = 0;
+        const size_t got = readAt(position, slot.bytes, KEPT_BYTES, &code);
+        slot.at = position;
+        slot.length = static_cast<uint8_t>(got);
+        // A read that failed may succeed when asked again: it is not kept.
+        slot.stamp = code != 0 ? keptStamp - 1 : keptStamp;
+        if (code != 0) {
+            noteFailure(code);
+        }
+    }
+    std::memcpy(dest, slot.bytes, slot.length);
+    position += slot.length;
+    return slot.length;
 }
 
 size_t ImageStream::fill(uint8_t* dest, size_t count)

@@ -16,7 +16,8 @@
 #include <cstring>
 
 // The buffer is left uninitialised: a byte is read only after a fill wrote it,
-// and a zeroed array would put 64 KiB of zeros into the program file.
+// and a zeroed array would put 64 KiB of zeros into the program file. So are
+// the headers kept, until a walk first needs them.
 // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init)
 class ImageStream {
 public:
@@ -25,7 +26,7 @@ public:
     // is smaller: a sector's data size is at most 65,535 bytes.
     static constexpr size_t BUFFER_SIZE = size_t{64} * 1024;
 
-    // cppcheck-suppress uninitMemberVar ; the buffer, see above
+    // cppcheck-suppress uninitMemberVar ; the buffer and the headers kept, see above
     ImageStream() = default;
     ~ImageStream() { close(); }
     ImageStream(const ImageStream&) = delete;
@@ -51,6 +52,7 @@ public:
     void drop()
     {
         bufferLength = 0;
+        forgetKept();
         if (view.bytes != nullptr) {
             fitImageFileView(file, &view);
         }
@@ -108,12 +110,17 @@ public:
     // read a header would cost a call each: the file is mapped at the first
     // such read (where the system maps it), and from then on every miss is
     // served from the map. A page that the file no longer gives is read from
-    // the file instead, and the map is given up.
+    // the file instead, and the map is given up. Where there is no map (the
+    // page's worker has none), the headers read are kept: the walks of a
+    // crafted image go along one chain of them again and again.
     size_t readFar(uint8_t* dest, size_t count)
     {
         if (!viewTried && file != NO_FILE) {
             view = mapImageFile(file);
             viewTried = true;
+        }
+        if (view.bytes == nullptr && count == KEPT_BYTES && !holds(count)) {
+            return readKept(dest);
         }
         return readAlone(dest, count);
     }
@@ -136,6 +143,27 @@ private:
     // then stored in *error.
     size_t readAt(int64_t at, uint8_t* dest, size_t count, int* error);
     void noteFailure(int code);
+    // A far read of a header (KEPT_BYTES) served from the headers kept, or
+    // read alone and kept.
+    size_t readKept(uint8_t* dest);
+    // Until dropped, what was kept stands in for the file, as the buffer does.
+    void forgetKept()
+    {
+        if (++keptStamp == 0) {
+            keptCleared = false;
+        }
+    }
+
+    // Far reads kept where the file is not mapped: a header each, found by
+    // its position. Valid only when stamped with the stamp of now.
+    static constexpr size_t KEPT_BYTES = 16;
+    static constexpr size_t KEPT_SLOTS = 4096;
+    struct Kept {
+        int64_t at;
+        uint32_t stamp;
+        uint8_t length;
+        uint8_t bytes[KEPT_BYTES];
+    };
 
     NativeFile file = NO_FILE;
     FileIdentity fileIdentity;
@@ -147,7 +175,10 @@ private:
     uint64_t failureCount = 0;
     FileView view;
     bool viewTried = false;
+    uint32_t keptStamp = 1;
+    bool keptCleared = false; // the slots' stamps hold no stamp of now
     uint8_t buffer[BUFFER_SIZE];
+    Kept kept[KEPT_SLOTS];
 };
 // NOLINTEND(cppcoreguidelines-pro-type-member-init)
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -295,6 +296,69 @@ TEST(ReadFaultStream, ACountBeyondWhatWasAskedIsCut)
     EXPECT_EQ(Bytes(got, got + 16), Bytes(file.begin() + beyond, file.begin() + beyond + 16));
     EXPECT_EQ(stream.fileReads(), before + 1);
     EXPECT_EQ(stream.error(), 0);
+    setReadFaults({});
+}
+
+// Where the file is not mapped (as in the page's worker), a far header read
+// once is kept: the walks along one chain of far-apart records read it once,
+// until the stream is dropped. A read that failed is not kept, nor does a
+// header kept stand in for a read of another size.
+TEST(ReadFaultStream, FarHeadersAreReadOnceUntilDropped)
+{
+    TempDir dir;
+    const int64_t size = 8 * static_cast<int64_t>(ImageStream::BUFFER_SIZE);
+    Bytes file(static_cast<size_t>(size));
+    for (size_t k = 0; k < file.size(); ++k) {
+        file[k] = static_cast<uint8_t>(k * 7 + k / 251);
+    }
+    writeFile(dir.file("f"), file);
+    // A chain of headers 64 KiB + 16 bytes apart, and one 10 bytes short of
+    // the end of the file, walked twice; the sixth lies on a bad spot.
+    const int64_t step = static_cast<int64_t>(ImageStream::BUFFER_SIZE) + 16;
+    std::vector<int64_t> chain;
+    for (int64_t at = 3; at < size; at += step) {
+        chain.push_back(at);
+    }
+    chain.push_back(size - 10);
+    const int64_t bad = chain[5];
+    setReadFaults({spot(ReadFault::BadSpot, bad + 4, 1)});
+    ImageStream stream;
+    ASSERT_TRUE(stream.open(dir.file("f").c_str()));
+    const auto walk = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const int64_t at : chain) {
+            uint8_t got[16] = {};
+            ASSERT_TRUE(stream.seek(at));
+            const size_t wanted =
+                at == bad ? 4 : static_cast<size_t>(std::min<int64_t>(16, size - at));
+            ASSERT_EQ(stream.readFar(got, 16), wanted) << at;
+            EXPECT_EQ(Bytes(got, got + wanted),
+                      Bytes(file.begin() + at, file.begin() + at + static_cast<int64_t>(wanted)));
+        }
+    };
+    const auto readsOf = [](int64_t at) {
+        const std::vector<ReadCall>& calls = readCalls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [at](const ReadCall& call) { return call.offset == at; });
+    };
+    walk("first");
+    walk("again");
+    EXPECT_EQ(readsOf(3), 1);
+    EXPECT_EQ(readsOf(size - 10), 1);
+    EXPECT_EQ(readsOf(size), 1) << "the end of the file, asked once";
+    EXPECT_EQ(readsOf(bad), 2) << "the failed read is asked again";
+    EXPECT_EQ(stream.failures(), 2u);
+    // Another size is read from the file, as a read of it asks.
+    uint8_t eight[8];
+    ASSERT_TRUE(stream.seek(3));
+    ASSERT_EQ(stream.readFar(eight, 8), 8u);
+    EXPECT_EQ(readsOf(3), 2);
+    // Dropped, the file is read afresh.
+    std::filesystem::resize_file(dir.file("f"), 100);
+    stream.drop();
+    uint8_t got[16];
+    ASSERT_TRUE(stream.seek(3 + step));
+    EXPECT_EQ(stream.readFar(got, 16), 0u);
     setReadFaults({});
 }
 

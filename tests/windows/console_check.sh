@@ -29,14 +29,27 @@ needs x86_64-w64-mingw32-g++ script perl Xvfb iconv
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 work=$(mktemp -d)
+# The prefix that the caller's environment may name is another test's: this
+# script's servers are only ever those of its own prefixes, and ending
+# another's server would end the programs running under it.
+unset WINEPREFIX
 # wine_locale LOCALE: the prefix of LOCALE, made by wine.sh (which checks its
-# code page), for the Wine commands of this script.
+# code page), for the Wine commands of this script; the mark of the server
+# that wine.sh keeps up for it.
 wine_locale() {
     LC_ALL=$1 tests/windows/wine.sh --prefix
     export WINEPREFIX=$D88CUT_WINE_HOME/prefix-$1 LOCPATH=$D88CUT_WINE_HOME/locales WINEDEBUG=-all \
         WINEDLLOVERRIDES="mscoree,mshtml="
+    prefix_locale=$1
+    server=$(server_mark)
 }
-trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+prefix_locale=
+server=
+# server_mark: the mark of the server running for the prefix (empty when none).
+server_mark() { LC_ALL=$prefix_locale tests/windows/wine.sh --server; }
+# end_server: stops the server of this script's prefix, if it has one yet.
+end_server() { [ -z "${WINEPREFIX:-}" ] || "$wineserver" -k >/dev/null 2>&1 || true; }
+trap 'end_server; rm -rf "$work"' EXIT
 "$mksample" "$work/sample.d88"
 # What the terminal shows of the tool's Shift_JIS lines, which mksample prints
 # as the tool writes them.
@@ -74,7 +87,26 @@ expect()
         fail "$name" "$what: the terminal shows something else, or the status is not $status"
         echo "  terminal (status $(cat "$work/$name.status")):"
         sed 's/^/  | /' "$work/$name.text"
+        if [ -s "$work/$name.err" ]; then
+            echo "  stderr:"
+            sed 's/^/  | /' "$work/$name.err"
+        fi
+        server_went
     fi
+}
+
+# server_went: says so when the prefix's server is not the one the run
+# started with, which ends every program under it with status 1 and no
+# output. It may take the server 2 s to go.
+server_went()
+{
+    local waited=0 now
+    while now=$(server_mark) && [ "$now" = "$server" ] && [ $waited -lt 30 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    [ "$now" = "$server" ] ||
+        echo "  the Wine server of the prefix went down during the run: the status is Wine's, not the program's"
 }
 
 win_exe="Z:${exe//\//\\}"
@@ -214,11 +246,12 @@ start_windows()
     DISPLAY=:$(head -n 1 "$work/display")
     export DISPLAY
     "$wineserver" -p
+    server=$(server_mark)
 }
 stop_windows()
 {
-    "$wineserver" -k >/dev/null 2>&1 || true
-    "$wineserver" -w 2>/dev/null || true
+    end_server
+    [ -z "${WINEPREFIX:-}" ] || "$wineserver" -w 2>/dev/null || true
     if [ -n "$display_pid" ]; then
         kill "$display_pid" 2>/dev/null || true
         wait "$display_pid" 2>/dev/null || true

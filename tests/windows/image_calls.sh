@@ -30,6 +30,9 @@ count_image=$work/ba.d88
 image_size=$(stat -c %s "$count_image")
 rm -f "$trace"
 mkdir "$work/traced"
+# The server up before the trace: one started inside it would be traced too,
+# and strace would wait for it to end.
+LC_ALL=C.UTF-8 "$wine" --prefix
 status=0
 (cd "$work/traced" &&
     LC_ALL=C.UTF-8 strace -f -y -qq -s 0 -e trace=read,pread64,readv,preadv,preadv2,lseek \
