@@ -63,23 +63,52 @@ function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
     intake = intake.catch(() => {}).then(() => addResults(entries));
 }
 
-async function addResults(entries) {
-    const generation = runs.generation();
+// Each File's size, asked once, at once, a slice at a time: it fixes what the
+// File is (an engine that learns it only when asked, Chromium, would
+// otherwise take a file changed or removed meanwhile for an empty one, where
+// reads then fail as they should). The engine asks its file system for it,
+// which takes it twice as long once the workers run: so the sizes are all
+// asked while the workers start, before any result is added.
+async function askSizes(entries, generation) {
     for (let at = 0; at < entries.length;) {
+        const start = performance.now();
+        do {
+            const entry = entries[at];
+            entry.size = entry.file?.size;
+            at += 1;
+        } while (at < entries.length && performance.now() - start < SLICE_MS);
         await nextTask();
         if (runs.generation() !== generation) {
-            return; // cleared meanwhile
+            return false;
         }
-        if (at === 0) {
-            runs.prepare(entries.filter((entry) => !entry.error).length);
+    }
+    return true;
+}
+
+async function addResults(entries) {
+    const generation = runs.generation();
+    await nextTask();
+    if (runs.generation() !== generation) {
+        return; // cleared meanwhile
+    }
+    runs.prepare(entries.filter((entry) => !entry.error).length);
+    if (!await askSizes(entries, generation)) {
+        return;
+    }
+    for (let at = 0; at < entries.length;) {
+        if (at > 0) {
+            await nextTask();
+            if (runs.generation() !== generation) {
+                return; // cleared meanwhile
+            }
         }
         const start = performance.now();
         const added = [];
         while (at < entries.length
             && (added.length === 0 || performance.now() - start < SLICE_MS)) {
-            const { file, path, error } = entries[at];
+            const { file, size, path, error } = entries[at];
             at += 1;
-            const job = view.addResult(file, path ?? file.name, { cancel: runs.cancel,
+            const job = view.addResult(file, size, path ?? file.name, { cancel: runs.cancel,
                 remove: collection.remove });
             if (error) {
                 job.failure = { key: 'sentenceNotRead', error };

@@ -256,8 +256,9 @@ export function makeView(page) {
             idBase: job.id, element });
     }
 
-    // A new result's line, waiting; `actions` are what its button does.
-    function addResult(file, path, actions) {
+    // A new result's line, waiting, of `file` with the `size` asked when it
+    // came; `actions` are what its button does.
+    function addResult(file, size, path, actions) {
         jobCount += 1;
         const id = `result-${jobCount}`;
         const item = element('li', { class: 'result', id, 'aria-busy': 'true' });
@@ -284,10 +285,7 @@ export function makeView(page) {
         const view = { item, details, summary, room, name, folder, found, outcome, sentence,
             logHeading, log, downloads, disks, button };
         list.append(item);
-        // The size, asked now, fixes what the File is: an engine that learns it
-        // only when asked (Chromium) would otherwise take a file changed or
-        // removed meanwhile for an empty one, where reads then fail as they should.
-        const job = { id, file, path, size: file?.size, state: 'waiting', files: [],
+        const job = { id, file, path, size, state: 'waiting', files: [],
             urls: [], view, progress: freshProgress(), lastLine: {} };
         // After Cancel, focus goes to the result's line: left on the button,
         // now Remove, a second press (a key's repeat) would remove the result.
