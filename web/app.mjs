@@ -38,8 +38,9 @@ let collection = null;
 // that held no image is said so. The results are added a slice at a time,
 // each slice a task of its own that starts its runs, so that the page answers
 // between them however many images came (the first too: the task that hands
-// the images over is the browser's, long already for hundreds of files);
-// images that come meanwhile wait for the slices before them, and Clear
+// the images over is the browser's, long already for hundreds of files); the
+// sizes of the Files are asked first, in slices of their own (askSizes).
+// Images that come meanwhile wait for the slices before them, and Clear
 // drops the slices not yet added.
 const SLICE_MS = 20;
 let intake = Promise.resolve();
