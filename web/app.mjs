@@ -38,8 +38,7 @@ let collection = null;
 // that held no image is said so. The results are added a slice at a time,
 // each slice a task of its own that starts its runs, so that the page answers
 // between them however many images came (the first too: the task that hands
-// the images over is the browser's, long already for hundreds of files); the
-// sizes of the Files are asked first, in slices of their own (askSizes).
+// the images over is the browser's, long already for hundreds of files).
 // Images that come meanwhile wait for the slices before them, and Clear
 // drops the slices not yet added.
 const SLICE_MS = 20;
@@ -64,44 +63,31 @@ function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
     intake = intake.catch(() => {}).then(() => addResults(entries));
 }
 
-// Each File's size, asked once, at once, a slice at a time: it fixes what the
+// Each File's size is asked once, first, for every image: it fixes what the
 // File is (an engine that learns it only when asked, Chromium, would
 // otherwise take a file changed or removed meanwhile for an empty one, where
 // reads then fail as they should). The engine asks its file system for it,
-// which takes it twice as long once the workers run: so the sizes are all
-// asked while the workers start, before any result is added.
-async function askSizes(entries, generation) {
-    for (let at = 0; at < entries.length;) {
-        const start = performance.now();
-        do {
-            const entry = entries[at];
-            entry.size = entry.file?.size;
-            at += 1;
-        } while (at < entries.length && performance.now() - start < SLICE_MS);
-        await nextTask();
-        if (runs.generation() !== generation) {
-            return false;
-        }
-    }
-    return true;
-}
-
+// which takes twice as long once the workers run: so the sizes are asked
+// while the workers start, in slices of their own, and the results are added
+// in the task where the last size came and those after it.
 async function addResults(entries) {
     const generation = runs.generation();
-    await nextTask();
-    if (runs.generation() !== generation) {
-        return; // cleared meanwhile
-    }
-    runs.prepare(entries.filter((entry) => !entry.error).length);
-    if (!await askSizes(entries, generation)) {
-        return;
-    }
+    let sized = 0;
     for (let at = 0; at < entries.length;) {
-        if (at > 0) {
-            await nextTask();
-            if (runs.generation() !== generation) {
-                return; // cleared meanwhile
-            }
+        await nextTask();
+        if (runs.generation() !== generation) {
+            return; // cleared meanwhile
+        }
+        if (sized === 0) {
+            runs.prepare(entries.filter((entry) => !entry.error).length);
+        }
+        const sizing = performance.now();
+        while (sized < entries.length && performance.now() - sizing < SLICE_MS) {
+            entries[sized].size = entries[sized].file?.size;
+            sized += 1;
+        }
+        if (sized < entries.length) {
+            continue;
         }
         const start = performance.now();
         const added = [];
