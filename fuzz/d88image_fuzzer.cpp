@@ -338,6 +338,21 @@ void checkFailingStream(Buffer& buffer)
     expect(stream.read(buffer.endMinus(DISK_HEADER_SIZE), DISK_HEADER_SIZE) == 0,
            "a failed read gives nothing");
     expect(stream.error() != 0 && stream.failures() > 0, "a failed read is kept");
+
+    // Nor can such a file be mapped, so its far reads are kept instead: a
+    // failed one gives nothing, and at this process's own bytes (their
+    // address) one gives them, and a second there reads the file no more.
+    expect(stream.readFar(buffer.endMinus(16), 16) == 0, "a failed far read gives nothing");
+    static const uint8_t known[16] = {0xD8, 8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(known));
+    for (int k = 0; k < 2; ++k) {
+        const uint64_t reads = stream.fileReads();
+        uint8_t* dest = buffer.endMinus(16);
+        expect(stream.seek(address) && stream.readFar(dest, 16) == 16 &&
+                   std::memcmp(dest, known, 16) == 0,
+               "a far read gives the bytes at its position");
+        expect(k == 0 || stream.fileReads() == reads, "a far read kept is not read again");
+    }
 }
 
 void expectNoSelection(const D88Image& image)
@@ -407,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkLookups(image, data, size, offsets[static_cast<size_t>(i)], buffer, params);
     }
 
-    expect(image.readError() == 0, "no read of a readable file fails");
+    expect(image.readError() == 0 && image.readFailures() == 0, "no read of a readable file fails");
     // A second open of the same file on an open reader finds the same disks.
     expect(image.open(input.name().c_str()), "a second open succeeds");
     expect(image.diskCount() == expectedDisks, "a second open finds the same disks");

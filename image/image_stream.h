@@ -147,12 +147,8 @@ private:
     // read alone and kept.
     size_t readKept(uint8_t* dest);
     // Until dropped, what was kept stands in for the file, as the buffer does.
-    void forgetKept()
-    {
-        if (++keptStamp == 0) {
-            keptCleared = false;
-        }
-    }
+    // A count of 64 bits does not come round again.
+    void forgetKept() { ++keptStamp; }
 
     // Far reads kept where the file is not mapped: a header each, found by
     // its position. Valid only when stamped with the stamp of now.
@@ -160,7 +156,7 @@ private:
     static constexpr size_t KEPT_SLOTS = 4096;
     struct Kept {
         int64_t at;
-        uint32_t stamp;
+        uint64_t stamp;
         uint8_t length;
         uint8_t bytes[KEPT_BYTES];
     };
@@ -175,8 +171,8 @@ private:
     uint64_t failureCount = 0;
     FileView view;
     bool viewTried = false;
-    uint32_t keptStamp = 1;
-    bool keptCleared = false; // the slots' stamps hold no stamp of now
+    uint64_t keptStamp = 1;
+    bool keptCleared = false; // the slots are stamped as none of now
     uint8_t buffer[BUFFER_SIZE];
     Kept kept[KEPT_SLOTS];
 };

@@ -195,7 +195,8 @@ int main(int argc, char* argv[])
         } else if (argc == 3 && std::strcmp(argv[1], "--stops") == 0) {
             writeFile(argv[2], buildImage({stoppingDiskA()}));
             return 0;
-        } else if (argc == 2) {
+        } else if (argc == 2 && argv[1][0] != '-') {
+            // A switch it does not know (--help) gets the usage, not an image of its name.
             writeFile(argv[1], sampleImage());
             return 0;
         }

@@ -333,7 +333,9 @@ TEST(ReadFaultStream, FarHeadersAreReadOnceUntilDropped)
                 at == bad ? 4 : static_cast<size_t>(std::min<int64_t>(16, size - at));
             ASSERT_EQ(stream.readFar(got, 16), wanted) << at;
             EXPECT_EQ(Bytes(got, got + wanted),
-                      Bytes(file.begin() + at, file.begin() + at + static_cast<int64_t>(wanted)));
+                      Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
+                            file.begin() +
+                                static_cast<std::ptrdiff_t>(at + static_cast<int64_t>(wanted))));
         }
     };
     const auto readsOf = [](int64_t at) {
