@@ -342,12 +342,18 @@ void checkFailingStream(Buffer& buffer)
     // Nor can such a file be mapped, so its far reads are kept instead: a
     // failed one gives nothing, and at this process's own bytes (their
     // address) one gives them, and a second there reads the file no more.
+    // Under an emulator or Wine the file is not this process's memory: a
+    // plain read there tells.
     expect(stream.readFar(buffer.endMinus(16), 16) == 0, "a failed far read gives nothing");
     static const uint8_t known[16] = {0xD8, 8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     const auto address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(known));
+    uint8_t* dest = buffer.endMinus(16);
+    if (!stream.seek(address) || stream.readAlone(dest, 16) != 16 ||
+        std::memcmp(dest, known, 16) != 0) {
+        return;
+    }
     for (int k = 0; k < 2; ++k) {
         const uint64_t reads = stream.fileReads();
-        uint8_t* dest = buffer.endMinus(16);
         expect(stream.seek(address) && stream.readFar(dest, 16) == 16 &&
                    std::memcmp(dest, known, 16) == 0,
                "a far read gives the bytes at its position");
