@@ -553,6 +553,9 @@ test('the reference runs cut files from exactly the images that name a zip', () 
 // One run of the collection of twenty, then the zip of everything.
 async function collectionRun(t, page, lang, { sliced }) {
     await page.setFiles('#images', collectionFiles.paths);
+    // The results come in a task after the one that hands the files over,
+    // and focus with the first of them.
+    await page.waitFor(() => document.querySelectorAll('#results > li').length > 0);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'results-heading',
         'focus moves to the list of results');
     await finishedResults(page, collection.length);
