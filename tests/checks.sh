@@ -66,6 +66,41 @@ needs() {
     ((${#missing[@]} == 0)) || stop tools "missing: ${missing[*]}"
 }
 
+# start_display DIR: a virtual X display of its own, DISPLAY exported, its
+# server's pid in display_pid; DIR keeps its number and log. The server picks
+# the number itself (-displayfd) as it takes it: xvfb-run -a picks by lock
+# files first, so two started together can take one number, and the clients
+# of one then lose their display when the other ends. False when no display
+# came. stop_display ends it.
+display_pid=
+start_display() {
+    rm -f "$1/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$1/display" >"$1/display.log" 2>&1 &
+    display_pid=$!
+    local waited
+    for ((waited = 0; waited < 300; ++waited)); do
+        [[ -s $1/display ]] && break
+        kill -0 "$display_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [[ ! -s $1/display ]]; then
+        echo "Xvfb gave no display:" >&2
+        cat "$1/display.log" >&2
+        stop_display
+        return 1
+    fi
+    DISPLAY=:$(head -n 1 "$1/display")
+    export DISPLAY
+}
+stop_display() {
+    if [[ -n $display_pid ]]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+        display_pid=
+    fi
+    unset DISPLAY
+}
+
 # pick COMMAND...: the path of the first of the commands that is there.
 pick() {
     local name

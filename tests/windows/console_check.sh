@@ -230,21 +230,11 @@ window_end()
 # started together and ended together: a server that outlived its display
 # would keep its desktop there, and the next console window would come up
 # without input or output.
-display_pid=
 start_windows()
 {
     "$wineserver" -k >/dev/null 2>&1 || true
     "$wineserver" -w
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >/dev/null 2>&1 &
-    display_pid=$!
-    local waited=0
-    while [ ! -s "$work/display" ] && [ $waited -lt 300 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    DISPLAY=:$(head -n 1 "$work/display")
-    export DISPLAY
+    start_display "$work" || stop display "Xvfb gave no display for the windows"
     "$wineserver" -p
     server=$(server_mark)
 }
@@ -252,12 +242,7 @@ stop_windows()
 {
     end_server
     [ -z "${WINEPREFIX:-}" ] || "$wineserver" -w 2>/dev/null || true
-    if [ -n "$display_pid" ]; then
-        kill "$display_pid" 2>/dev/null || true
-        wait "$display_pid" 2>/dev/null || true
-        display_pid=
-    fi
-    unset DISPLAY
+    stop_display
 }
 trap 'stop_windows; rm -rf "$work"' EXIT
 
