@@ -30,8 +30,7 @@ size_t ImageStream::readKept(uint8_t* dest)
         }
         keptCleared = true;
     }
-    const auto hash = static_cast<uint64_t>(position) * 0x9E3779B97F4A7C15u;
-    Kept& slot = kept[hash >> 52 & (KEPT_SLOTS - 1)];
+    Kept& slot = keptSlot();
     if (slot.stamp != keptStamp || slot.at != position) {
         int code = 0;
         const size_t got = readAt(position, slot.bytes, KEPT_BYTES, &code);
@@ -43,9 +42,32 @@ size_t ImageStream::readKept(uint8_t* dest)
             noteFailure(code);
         }
     }
-    std::memcpy(dest, slot.bytes, slot.length);
+    // A whole header, as nearly every one is, is a copy of a known size,
+    // which needs no call.
+    if (slot.length == KEPT_BYTES) {
+        std::memcpy(dest, slot.bytes, KEPT_BYTES);
+    } else {
+        std::memcpy(dest, slot.bytes, slot.length);
+    }
     position += slot.length;
     return slot.length;
+}
+
+ImageStream::Kept& ImageStream::keptSlot()
+{
+    const auto hash = static_cast<uint64_t>(position) * 0x9E3779B97F4A7C15u;
+    return kept[hash >> 52 & (KEPT_SLOTS - 1)];
+}
+
+bool ImageStream::copyKept(uint8_t* dest)
+{
+    const Kept& slot = keptSlot();
+    if (slot.stamp != keptStamp || slot.at != position || slot.length != KEPT_BYTES) {
+        return false;
+    }
+    std::memcpy(dest, slot.bytes, KEPT_BYTES);
+    position += static_cast<int64_t>(KEPT_BYTES);
+    return true;
 }
 
 size_t ImageStream::fill(uint8_t* dest, size_t count)

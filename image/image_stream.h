@@ -83,6 +83,11 @@ public:
         if (view.bytes != nullptr && copyMapped(dest, count)) {
             return count;
         }
+        // A walk that starts on a far header kept needs no fill for it: on a
+        // chain of far-apart records, the fill would be thrown away at once.
+        if (count == KEPT_BYTES && keptCleared && copyKept(dest)) {
+            return count;
+        }
         return fill(dest, count);
     }
 
@@ -160,6 +165,11 @@ private:
         uint8_t length;
         uint8_t bytes[KEPT_BYTES];
     };
+    // The slot that a header at the position is kept in, if it is kept.
+    Kept& keptSlot();
+    // Copies a whole header kept at the position and moves past it; false,
+    // with nothing moved, where none is kept.
+    bool copyKept(uint8_t* dest);
 
     NativeFile file = NO_FILE;
     FileIdentity fileIdentity;

@@ -301,8 +301,9 @@ TEST(ReadFaultStream, ACountBeyondWhatWasAskedIsCut)
 
 // Where the file is not mapped (as in the page's worker), a far header read
 // once is kept: the walks along one chain of far-apart records read it once,
-// until the stream is dropped. A read that failed is not kept, nor does a
-// header kept stand in for a read of another size.
+// until the stream is dropped, and serves a plain read of it too. A read
+// that failed is not kept, nor does a header kept stand in for a read of
+// another size.
 TEST(ReadFaultStream, FarHeadersAreReadOnceUntilDropped)
 {
     TempDir dir;
@@ -350,6 +351,15 @@ TEST(ReadFaultStream, FarHeadersAreReadOnceUntilDropped)
     EXPECT_EQ(readsOf(size), 1) << "the end of the file, asked once";
     EXPECT_EQ(readsOf(bad), 2) << "the failed read is asked again";
     EXPECT_EQ(stream.failures(), 2u);
+    // A plain read of a header kept takes it from there too, and fills no
+    // buffer for it: a walk that starts on one reads nothing.
+    uint8_t header[16];
+    ASSERT_TRUE(stream.seek(chain[2]));
+    ASSERT_EQ(stream.read(header, 16), 16u);
+    EXPECT_EQ(Bytes(header, header + 16),
+              Bytes(file.begin() + static_cast<std::ptrdiff_t>(chain[2]),
+                    file.begin() + static_cast<std::ptrdiff_t>(chain[2] + 16)));
+    EXPECT_EQ(readsOf(chain[2]), 1);
     // Another size is read from the file, as a read of it asks.
     uint8_t eight[8];
     ASSERT_TRUE(stream.seek(3));

@@ -12,13 +12,15 @@
 #include <cstring>
 #include <string>
 
-// The worker's Module.onFact, given the note as JSON (web/facts.js).
-extern "C" void d88cut_tell_fact(const char* json, int length);
+// The worker's Module.onFact, given the note as JSON (web/facts.js) and the
+// bytes that go with it: a disk's listed sector IDs, none for other notes.
+extern "C" void d88cut_tell_fact(const char* json, int length, const uint8_t* bytes,
+                                 int bytesLength);
 
 namespace {
 
-// The text of one note. It grows as a note needs (a disk's listing is tens
-// of kilobytes), so that no note is ever cut short.
+// The text of one note. It grows as a note needs (the record of a whole run
+// is kilobytes), so that no note is ever cut short.
 class Json {
 public:
     Json() { content.reserve(16384); }
@@ -306,34 +308,40 @@ void addRuns(Json& json, const D88Image& image)
 // and few enough that a crafted chain of records does not make the listing a
 // long walk of its own. A track that holds more says so.
 constexpr int32_t LISTED_SECTORS = 32;
-constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
-// The IDs of each track in track order, 8 hex digits (C, H, R, N) a sector;
-// null for a track the table does not have.
-void addTracks(Json& json, D88Image& image)
+// The sector IDs of a disk's tracks, C, H, R and N a sector, track after
+// track: bytes, as they go to the page, not a text to be made and read.
+// Room for one more ID than a track shows, which tells that it holds more.
+struct ListedIds {
+    uint8_t bytes[4 * (MAX_TRACKS * LISTED_SECTORS + 1)];
+    int32_t length;
+};
+
+// How many IDs each track lists, in track order, null for a track the table
+// does not have, with their bytes in ids; and which tracks hold more.
+void addTracks(Json& json, D88Image& image, ListedIds& ids)
 {
-    static uint8_t ids[4 * (LISTED_SECTORS + 1)];
     static bool more[MAX_TRACKS];
+    ids.length = 0;
     json.add('[');
     for (int32_t t = 0; t < MAX_TRACKS; ++t) {
         json.add(t > 0 ? "," : "");
         more[t] = false;
-        if (image.trackOffset(t) == 0) {
+#ifdef D88CUT_UNLISTED_TRACKS
+        const bool unlisted = true;
+#else
+        const bool unlisted = image.trackOffset(t) == 0;
+#endif
+        if (unlisted) {
             json.add("null");
             continue;
         }
-        const int32_t listed = image.readTrackIds(t, ids, sizeof ids) / 4;
+        const int32_t listed =
+            image.readTrackIds(t, ids.bytes + ids.length, 4 * (LISTED_SECTORS + 1)) / 4;
         more[t] = listed > LISTED_SECTORS;
         const int32_t shown = listed < LISTED_SECTORS ? listed : LISTED_SECTORS;
-        char hex[2 + 8 * LISTED_SECTORS];
-        size_t length = 0;
-        hex[length++] = '"';
-        for (int32_t k = 0; k < 4 * shown; ++k) {
-            hex[length++] = HEX_DIGITS[ids[k] >> 4];
-            hex[length++] = HEX_DIGITS[ids[k] & 0xF];
-        }
-        hex[length++] = '"';
-        json.add(hex, length);
+        ids.length += 4 * shown;
+        addNumber(json, shown);
     }
     json.add(']');
     field(json, "more");
@@ -445,7 +453,7 @@ void tellFact(const ImageRecord& record, const FactNote& note)
         break;
     }
     json.add('}');
-    d88cut_tell_fact(json.text(), static_cast<int>(json.size()));
+    d88cut_tell_fact(json.text(), static_cast<int>(json.size()), nullptr, 0);
 }
 
 // A disk the driver is done with: its facts, where its files stopped, and
@@ -474,9 +482,10 @@ void tellDiskDone(const ImageRecord& record, int32_t disk, D88Image& image)
         addRuns(json, image);
     }
     field(json, "tracks");
-    addTracks(json, image);
+    static ListedIds ids;
+    addTracks(json, image, ids);
     json.add('}');
-    d88cut_tell_fact(json.text(), static_cast<int>(json.size()));
+    d88cut_tell_fact(json.text(), static_cast<int>(json.size()), ids.bytes, ids.length);
 }
 
 } // namespace

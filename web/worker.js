@@ -202,9 +202,13 @@ function instance(module, settings) {
 async function cut(module, file, direct) {
     const sender = lineSender();
     let record = null;
-    const onFact = (json) => {
+    // A disk's note comes with its listed sector IDs as bytes.
+    const onFact = (json, ids) => {
         sender.flush();
         const fact = JSON.parse(json);
+        if (ids) {
+            fact.ids = ids;
+        }
         // The whole record goes to the page once, with the run's result.
         if (fact.fact === 'finished') {
             record = fact.record;

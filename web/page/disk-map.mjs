@@ -39,12 +39,6 @@ export function diskNameText(bytes) {
     return text;
 }
 
-// A sector ID of the listing: 8 hex digits, C H R N.
-const idAt = (hex, k) => {
-    const packed = parseInt(hex.substr(8 * k, 8), 16);
-    return [packed >>> 24, (packed >>> 16) & 0xff, (packed >>> 8) & 0xff, packed & 0xff];
-};
-
 const sameId = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3];
 
 // Each file's spans by track: track -> [[file, C, H, first R, last R, N]].
@@ -73,7 +67,9 @@ const fileIn = (spans, id) => {
 // `id` of track `track`, or -1.
 export const fileOf = (runs, track, id) => fileIn(spansByTrack(runs).get(track), id);
 
-// The marks of a disk's map, track by track in the order of its table:
+// The marks of a disk's map, track by track in the order of its table (a
+// track's count of IDs listed, null where the table has no such track; the
+// IDs, 4 bytes each, C H R N, track after track in note.ids):
 // each listed sector in track order ({ id, file, kind: 'sector' }), and each
 // sector a file needs that the track does not list ({ kind: 'missing' }),
 // placed after the sector of the number before it where that is listed.
@@ -83,9 +79,13 @@ export function diskMap(note) {
     const byTrack = spansByTrack(note.cutFrom ? note.runs : []);
     const stops = note.stops ?? [];
     const more = new Set(note.more ?? []);
-    return note.tracks.map((hex, track) => {
-        const listed = hex === null ? [] : Array.from({ length: hex.length / 8 },
-            (_, k) => idAt(hex, k));
+    let at = 0;
+    return note.tracks.map((count, track) => {
+        const listed = Array.from({ length: count ?? 0 }, (_, k) => {
+            const from = at + 4 * k;
+            return [note.ids[from], note.ids[from + 1], note.ids[from + 2], note.ids[from + 3]];
+        });
+        at += 4 * listed.length;
         const spans = byTrack.get(track) ?? [];
         const marks = listed.map((id) => ({ id, file: fileIn(spans, id), kind: 'sector',
             stop: '' }));
@@ -114,7 +114,7 @@ export function diskMap(note) {
                 }
             }
         }
-        return { track, there: hex !== null, more: more.has(track), marks };
+        return { track, there: count !== null, more: more.has(track), marks };
     });
 }
 

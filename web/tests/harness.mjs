@@ -193,21 +193,22 @@ const contentTypes = {
     '.svg': 'image/svg+xml',
 };
 
-// Serves the site on 127.0.0.1 and notes every path asked for; stop() makes
-// it drop every request, as a server gone away would, until resume().
-export async function serveSite() {
+// Serves the site (or another build's, from its folder) on 127.0.0.1 and
+// notes every path asked for; stop() makes it drop every request, as a server
+// gone away would, until resume().
+export async function serveSite(site = siteDir) {
     const asked = [];
     let stopped = false;
     const server = createServer((request, response) => {
         const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
         asked.push(path);
-        const file = normalize(join(siteDir, path === '/' ? 'index.html' : path));
+        const file = normalize(join(site, path === '/' ? 'index.html' : path));
         const type = contentTypes[file.slice(file.lastIndexOf('.'))];
         if (stopped) {
             request.socket.destroy();
             return;
         }
-        if (!file.startsWith(siteDir + sep) || !existsSync(file) || !type) {
+        if (!file.startsWith(site + sep) || !existsSync(file) || !type) {
             response.writeHead(404).end();
             return;
         }

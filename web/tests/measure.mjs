@@ -31,10 +31,16 @@
 //   the page's thread on the workers' messages). --speed WORDS measures only
 //   the works whose names hold WORDS.
 //
+// - with --vs BUILD (after --speed and its WORDS), each work's time on this
+//   build's page and on another web build's (its folder), in fresh page
+//   loads taken by turns, 7 each per engine: the medians and their ratio.
+//   Against a build configured with -DD88CUT_LIST_TRACKS=OFF, what the
+//   disks' listing costs.
+//
 // - with --memory, only the 1.5 GB file's lines.
 //
-//   node web/tests/measure.mjs [--walks | --speed [WORDS] | --memory | --screenshots
-//       | --screenshots-only]
+//   node web/tests/measure.mjs [--walks | --speed [WORDS] [--vs BUILD] | --memory
+//       | --screenshots | --screenshots-only]
 //   (WebKit needs a display: tests/with_display.sh)
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync }
@@ -435,7 +441,14 @@ function profilePage() {
         const spent = {};
         createD88cut = async (settings) => {
             const start = performance.now();
-            const tool = await factory(settings);
+            // The driver's notes, each taken in by the worker as the run goes.
+            const { onFact } = settings;
+            spent.facts = 0;
+            const tool = await factory({ ...settings, onFact: (json) => {
+                const began = performance.now();
+                onFact(json);
+                spent.facts += performance.now() - began;
+            } });
             spent.instantiate = performance.now() - start;
             const { runMain } = tool;
             tool.runMain = async (args) => {
@@ -551,7 +564,8 @@ function profileText({ profile, chosenAt, time }) {
         + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
         + `${each((i) => i.reads, '')} reads of the File, `
         + `${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
-        + ` in ${each((i) => i.readTime)}; the tool's reads ${each((i) => i.toolReads, '')}),`
+        + ` in ${each((i) => i.readTime)}; the tool's reads ${each((i) => i.toolReads, '')};`
+        + ` its notes taken in ${each((i) => i.facts)}),`
         + ` zip ${each((i) => i.zip)}; the page's thread `
         + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
         + `${ms(lastEnd - chosenAt)} after choosing, shown `
@@ -574,6 +588,11 @@ async function speedFigures() {
         works.splice(0, works.length, ...works.filter(([name]) => name.includes(only)));
     }
     try {
+        const vs = process.argv.indexOf('--vs');
+        if (vs > 0) {
+            await speedAgainst(works, process.argv[vs + 1]);
+            return;
+        }
         const native = works.map(([, files]) => ({ parallel: nativeLeast(files.paths, true),
             serial: nativeLeast(files.paths, false) }));
         console.log(`the command line (least of 3), ${availableParallelism()} at a time / one `
@@ -609,6 +628,45 @@ async function speedFigures() {
         }
     } finally {
         collection.remove();
+    }
+}
+
+// Each work on this build's page and on another's, by turns in one browser
+// per engine, so that both see the same machine at the same moments.
+async function speedAgainst(works, otherBuild) {
+    const TURNS = 7;
+    if (!otherBuild || !statSync(join(otherBuild, 'site', 'index.html'), { throwIfNoEntry: false })) {
+        throw new Error(`--vs needs another web build's folder: ${otherBuild} has no site`);
+    }
+    const other = await serveSite(join(otherBuild, 'site'));
+    try {
+        for (const engine of engines) {
+            const browser = await launchBrowser(engine);
+            try {
+                console.log(`${engine}: the median of ${TURNS} fresh page loads each, taken by `
+                    + `turns; this build / ${otherBuild}`);
+                for (const [name, files] of works) {
+                    const times = { here: [], there: [] };
+                    for (let turn = 0; turn < TURNS; ++turn) {
+                        const order = turn % 2 === 0 ? ['here', 'there'] : ['there', 'here'];
+                        for (const which of order) {
+                            const url = which === 'here' ? server.url : other.url;
+                            times[which].push((await speedRun(browser, url, files.paths)).time);
+                        }
+                    }
+                    const here = median(times.here);
+                    const there = median(times.there);
+                    console.log(`  ${name.padEnd(34)} ${ms(here)} / ${ms(there)}, `
+                        + `${(here / there).toFixed(3)}x`);
+                }
+            } catch (error) {
+                console.log(`${engine}: not measured further: ${error.message}`);
+            } finally {
+                await browser.close().catch(() => {});
+            }
+        }
+    } finally {
+        await other.close();
     }
 }
 

@@ -24,20 +24,26 @@ const RUNS = [
     }),
 ];
 
-const hexOf = (ids) => ids.map((id) => id.map((b) => b.toString(16).padStart(2, '0')).join(''))
-    .join('');
+// Tracks as the channel lists them: each track's count of IDs (null for
+// none), and all the IDs' bytes, track after track.
+const listing = (perTrack) => ({
+    tracks: perTrack.map((ids) => (ids === null ? null : ids.length)),
+    ids: Uint8Array.from(perTrack.flatMap((ids) => ids ?? []).flat()),
+});
 const standard = (t, skip = []) => Array.from({ length: 16 }, (_, k) => [t >> 1, t & 1, k + 1, 1])
     .filter((id) => !skip.includes(id[2]));
 
 // A disk A of tracks 0 to 74, with track 67's R13 gone and track 71's R3
-// carrying C 80: MUS05 stops at the first, MUS08 at the second.
-function stoppedNote() {
+// carrying C 80: MUS05 stops at the first, MUS08 at the second. change may
+// alter the tracks' IDs before they are listed.
+function stoppedNote(change = () => {}) {
     const tracks = Array(164).fill(null);
     for (let t = 0; t <= 74; ++t) {
-        tracks[t] = hexOf(standard(t));
+        tracks[t] = standard(t);
     }
-    tracks[67] = hexOf(standard(67, [13]));
-    tracks[71] = hexOf(standard(71).map((id) => (id[2] === 3 ? [80, 1, 3, 1] : id)));
+    tracks[67] = standard(67, [13]);
+    tracks[71] = standard(71).map((id) => (id[2] === 3 ? [80, 1, 3, 1] : id));
+    change(tracks);
     return {
         index: 1,
         disk: { name: [83, 84, 79, 80, 83], media: 0x10, writeProtected: true, size: 348848,
@@ -46,7 +52,7 @@ function stoppedNote() {
         runs: RUNS,
         stops: [{ file: 6, cause: 'missing', track: 67, id: [33, 1, 13, 1] },
             { file: 9, cause: 'renumbered', track: 71, id: [35, 1, 3, 1], otherId: [80, 1, 3, 1] }],
-        tracks,
+        ...listing(tracks),
         more: [],
     };
 }
@@ -108,14 +114,18 @@ test('the map: listed sectors by file, a missing one in its place, the stops mar
 });
 
 test('the map of a track the table lacks: every sector a file needs there is missing', () => {
-    const note = stoppedNote();
-    note.tracks[3] = null;
+    const note = stoppedNote((tracks) => {
+        tracks[3] = null;
+    });
     note.stops = [{ file: 0, cause: 'noTrack', track: 3, id: [1, 1, 1, 1] }];
-    const row = diskMap(note)[3];
+    const rows = diskMap(note);
+    const row = rows[3];
     assert.equal(row.there, false);
     assert.deepEqual(row.marks.map((mark) => [mark.kind, mark.file, mark.id[2]]),
         Array.from({ length: 16 }, (_, k) => ['missing', 0, k + 1]));
     assert.equal(row.marks[0].stop, 'noTrack');
+    assert.deepEqual(rows[4].marks.map((mark) => [mark.kind, ...mark.id]),
+        standard(4).map((id) => ['sector', ...id]), 'the next track\'s IDs are its own');
 });
 
 test('a disk not cut from has no file colours and nothing missing', () => {
