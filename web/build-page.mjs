@@ -1,23 +1,24 @@
 // Writes the page as one self-contained file: the template with the style,
 // the glue, every language's messages, the tool's .wasm and the worker's code
 // inlined, and a Content-Security-Policy that allows exactly the inline style
-// and glue by hash and workers made from blob: URLs. The worker's code (the
-// tool's loader, the zip library, the read cache, the worker's glue) sits in
-// a block the page never runs itself: it becomes the worker. Beside the page
+// and glue by hash and workers made from blob: URLs. The workers' code sits
+// in blocks the page never runs itself: each becomes a worker, the one that
+// runs the tool (its loader, the read cache, the worker's glue) and the one
+// that zips (the zip library and its glue). Beside the page
 // go what a served copy needs to install and work offline: a manifest, an
 // icon and a service worker that keeps the three.
 //
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
 //       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --reads read-cache.js
-//       --worker worker.js --app app.mjs --messages messages
+//       --worker worker.js --zip-worker zip-worker.js --app app.mjs --messages messages
 //       --reserved-names ../tool/reserved_names.txt --version 1.0.0 --out site/index.html
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 
-const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'reads', 'worker', 'app',
-    'messages', 'reserved-names', 'version', 'out'];
+const names = ['template', 'style', 'tool', 'wasm', 'zip', 'zip-license', 'reads', 'worker',
+    'zip-worker', 'app', 'messages', 'reserved-names', 'version', 'out'];
 const { values: args } = parseArgs({
     options: Object.fromEntries(names.map((name) => [name, { type: 'string' }])),
 });
@@ -107,9 +108,12 @@ const blocks = {
     STYLE: inlinable(args.style, read(args.style)),
     WORKER: [
         inlinable(args.tool, read(args.tool)),
-        inlinable(args.zip, `/*! fflate\n${license}*/\n${read(args.zip)}`),
         inlinable(args.reads, read(args.reads)),
         inlinable(args.worker, read(args.worker)),
+    ].join('\n;\n'),
+    ZIP_WORKER: [
+        inlinable(args.zip, `/*! fflate\n${license}*/\n${read(args.zip)}`),
+        inlinable(args['zip-worker'], read(args['zip-worker'])),
     ].join('\n;\n'),
     APP: joinModules(args.app),
     WASM: readFileSync(args.wasm).toString('base64'),

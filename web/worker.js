@@ -1,10 +1,9 @@
-// The worker that runs the tool on images, one after another, or zips a
-// collection: the tool's loader, the zip library and the read cache
-// (read-cache.js) come before this text in the same blob. The page keeps a
-// few of these workers, hands each image the module it compiled once, and
-// ends a worker to cancel, so a run never blocks the page. Each image gets an
-// instance of its own, as a process would.
-/* global createD88cut, fflate, FileReaderSync, ReadCache */
+// The worker that runs the tool on images, one after another: the tool's
+// loader and the read cache (read-cache.js) come before this text in the same
+// blob. The page keeps a few of these workers, hands each image the module it
+// compiled once, and ends a worker to cancel, so a run never blocks the page.
+// Each image gets an instance of its own, as a process would.
+/* global createD88cut, FileReaderSync, ReadCache */
 
 const IMAGE_DIR = '/image';
 // The tool cuts into its working directory; it starts empty, so every file in
@@ -33,10 +32,10 @@ function readable(file) {
 
 // What the tool wrote and noted goes to the page in batches, in the order it
 // came: a message costs the page's thread more than its contents do, and a run
-// gives dozens of lines and notes, an image of many disks thousands. The
-// first goes at once, so that the page shows that the run has begun; after
-// it, a batch goes when the last went long enough ago that the page can show
-// how far the run is, and the rest when the tool exits.
+// gives dozens of lines and notes, an image of many disks thousands. A batch
+// goes once the run or the last batch began long enough ago that the page
+// can show how far the run is, and the rest when the tool exits: a small
+// image's run, over before the first batch was due, sends one.
 const BATCH_MS = 100;
 let notes = [];
 let sentAt = 0;
@@ -145,13 +144,27 @@ function mountImage(tool, file, direct) {
     return `${IMAGE_DIR}/${file.name}`;
 }
 
-// The tool's bytes go to the page a line at a time, in the order written.
+const shiftJis = new TextDecoder('shift_jis');
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+// A line of the tool: its own Japanese messages are Shift_JIS, but a path it
+// names is written in the encoding the tool was given it in, UTF-8 here. The
+// Shift_JIS messages are never valid UTF-8, so a line that is is read so.
+function decodeLine(bytes) {
+    try {
+        return utf8.decode(bytes);
+    } catch {
+        return shiftJis.decode(bytes);
+    }
+}
+
+// The tool's bytes go to the page a line at a time, in the order written,
+// each read as text here, off the page's thread.
 function lineSender() {
     let stream = null;
     let line = [];
     const flush = () => {
         if (line.length > 0) {
-            note({ type: 'output', stream, bytes: Uint8Array.from(line) });
+            note({ type: 'output', stream, text: decodeLine(Uint8Array.from(line)) });
             line = [];
         }
     };
@@ -237,7 +250,7 @@ async function cut(module, file, direct) {
 }
 
 async function runImage({ module, file }) {
-    sentAt = -Infinity;
+    sentAt = performance.now();
     const direct = readable(file);
     if (!direct) {
         postMessage({ type: 'sliced' });
@@ -263,12 +276,7 @@ onmessage = async ({ data }) => {
         return;
     }
     try {
-        if (data.type === 'zip') {
-            const zip = fflate.zipSync(data.entries);
-            postMessage({ type: 'zipped', zip }, [zip.buffer]);
-        } else {
-            await runImage(data);
-        }
+        await runImage(data);
     } catch (error) {
         postMessage({ type: 'failed', notes, message: String(error) });
         notes = [];

@@ -1,7 +1,7 @@
 // The whole collection: the zip of everything, everything saved into a
 // folder, one result removed, every result cleared.
 import { element } from './view.mjs';
-import { startWorker } from './runs.mjs';
+import { startZipWorker } from './runs.mjs';
 
 // What Clear gives a zip being made, so that it is dropped without a word.
 const CLEARED = new Error('cleared');
@@ -30,7 +30,7 @@ export function makeCollection(page, view, runs, picker) {
     let zipping = null;
 
     function zipAll(entries) {
-        const worker = startWorker();
+        const worker = startZipWorker();
         const run = { worker };
         zipping = run;
         return new Promise((resolve, reject) => {

@@ -5,30 +5,19 @@
 // worker is ended to cancel, and one ended or failed is not used again.
 import { noteProgress } from './sentences.mjs';
 
-const shiftJis = new TextDecoder('shift_jis');
-const utf8 = new TextDecoder('utf-8', { fatal: true });
-// A line of the tool: its own Japanese messages are Shift_JIS, but a path it
-// names is written in the encoding the tool was given it in, UTF-8 here. The
-// Shift_JIS messages are never valid UTF-8, so a line that is is read so.
-function decodeLine(bytes) {
-    try {
-        return utf8.decode(bytes);
-    } catch {
-        return shiftJis.decode(bytes);
+// A worker's code is a block the page holds but never runs; the blob: URL
+// works served and from file:// alike. Each is read when its first worker
+// starts, not before: the workers that run the tool, and those that zip.
+const workerUrls = new Map();
+function workerOf(block) {
+    if (!workerUrls.has(block)) {
+        const code = document.getElementById(block).textContent;
+        workerUrls.set(block, URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
     }
+    return new Worker(workerUrls.get(block));
 }
-
-// The worker's code is the block the page holds but never runs; the blob:
-// URL works served and from file:// alike. It is read when the first worker
-// starts, not before.
-let workerUrl = null;
-export function startWorker() {
-    if (!workerUrl) {
-        const code = document.getElementById('worker-code').textContent;
-        workerUrl = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
-    }
-    return new Worker(workerUrl);
-}
+const startWorker = () => workerOf('worker-code');
+export const startZipWorker = () => workerOf('zip-worker-code');
 
 // The module is compiled once, here, and handed to every worker.
 let toolModule = null;
@@ -52,12 +41,13 @@ function giveBack(worker) {
     idleWorkers.push(worker);
 }
 
-// The zip of a result's files, made once, by a worker of the pool, when it is
-// first asked for: a run gives its files as soon as they are cut, and most
-// images of a collection are never downloaded one by one.
+// The zip of a result's files, made once, when it is first asked for, by a
+// zip worker kept for the next: a run gives its files as soon as they are
+// cut, and most images of a collection are never downloaded one by one.
+const idleZipWorkers = [];
 export function zipOf(job) {
     job.zipping ??= new Promise((resolve, reject) => {
-        const worker = takeWorker();
+        const worker = idleZipWorkers.pop() ?? startZipWorker();
         const failed = (message) => {
             worker.terminate();
             job.zipping = null;
@@ -65,7 +55,9 @@ export function zipOf(job) {
         };
         worker.onmessage = ({ data }) => {
             if (data.type === 'zipped') {
-                giveBack(worker);
+                worker.onmessage = null;
+                worker.onerror = null;
+                idleZipWorkers.push(worker);
                 job.zip = data.zip;
                 resolve(data.zip);
             } else {
@@ -157,7 +149,7 @@ export function makeRuns(page, view, { finished }) {
     function takeNotes(job, notes) {
         for (const note of notes) {
             if (note.type === 'output') {
-                view.logLine(job, note.stream, decodeLine(note.bytes));
+                view.logLine(job, note.stream, note.text);
             } else {
                 noteProgress(job.progress, note.fact);
                 view.glossLine(job, note.fact);

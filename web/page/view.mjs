@@ -94,26 +94,16 @@ export function makeView(page) {
         return url;
     }
 
-    // One line of the tool's output: its text as the tool wrote it, in the
-    // language it is written in, then room for its gloss in the page's
-    // language, filled by the note that follows it. The lines go in parts
-    // that are laid out only near the screen: an image of 64 disks gives
-    // some 900 lines, which took an engine up to 55 ms to lay out at once
-    // when its result was opened.
+    // One line of the tool's output, kept until its result is opened, where
+    // it is drawn: a collection gives thousands of lines that nobody reads,
+    // and each drawn as it came cost the page's thread elements and words.
     function logLine(job, stream, text) {
-        const line = element('span', { class: stream });
-        const body = text.endsWith('\n') ? text.slice(0, -1) : text;
-        line.append(element('span', { lang: page.words.langOf(body) }, body));
-        line.append(element('span', { class: 'gloss' }));
-        line.append(text.slice(body.length));
+        const line = { stream, text, fact: null, node: null };
+        job.lines.push(line);
         job.lastLine[stream] = line;
-        const { log } = job.view;
-        let part = log.lastElementChild;
-        if (!part || part.childElementCount === LOG_PART_LINES) {
-            part = element('span', { class: 'log-part' });
-            log.append(part);
+        if (job.view.details.open) {
+            drawLog(job);
         }
-        part.append(line);
     }
 
     // The note that follows a line of the tool gives that line its words.
@@ -121,16 +111,43 @@ export function makeView(page) {
         const line = job.lastLine[fact.line];
         if (line) {
             line.fact = fact;
-            line.children[1].textContent = glossText(page.words, job, fact);
+            if (line.node) {
+                line.node.children[1].textContent = glossText(page.words, job, fact);
+            }
         }
     }
 
     function glossLines(job) {
-        for (const part of job.view.log.children) {
-            for (const line of part.children) {
-                line.children[1].textContent = line.fact ? glossText(page.words, job, line.fact)
-                    : '';
+        for (const { node, fact } of job.lines) {
+            if (node) {
+                node.children[1].textContent = fact ? glossText(page.words, job, fact) : '';
             }
+        }
+    }
+
+    // The lines of an opened result not drawn yet: each its text as the tool
+    // wrote it, in the language it is written in, then its gloss in the
+    // page's language. The lines go in parts that are laid out only near the
+    // screen: an image of 64 disks gives some 900 lines, which took an engine
+    // up to 55 ms to lay out at once when its result was opened.
+    function drawLog(job) {
+        const { log } = job.view;
+        for (; job.linesDrawn < job.lines.length; job.linesDrawn += 1) {
+            const line = job.lines[job.linesDrawn];
+            const { text } = line;
+            const node = element('span', { class: line.stream });
+            const body = text.endsWith('\n') ? text.slice(0, -1) : text;
+            node.append(element('span', { lang: page.words.langOf(body) }, body));
+            node.append(element('span', { class: 'gloss' },
+                line.fact ? glossText(page.words, job, line.fact) : ''));
+            node.append(text.slice(body.length));
+            line.node = node;
+            let part = log.lastElementChild;
+            if (!part || part.childElementCount === LOG_PART_LINES) {
+                part = element('span', { class: 'log-part' });
+                log.append(part);
+            }
+            part.append(node);
         }
     }
 
@@ -217,7 +234,7 @@ export function makeView(page) {
             view.button.className = buttonClass;
         }
         setText(view.logHeading, page.words.t('toolMessages'));
-        setHidden(view.logHeading, view.log.childElementCount === 0);
+        setHidden(view.logHeading, job.lines.length === 0);
         if (!glossed) {
             glossLines(job);
         }
@@ -286,7 +303,7 @@ export function makeView(page) {
             logHeading, log, downloads, disks, button };
         list.append(item);
         const job = { id, file, path, size, state: 'waiting', files: [],
-            urls: [], view, progress: freshProgress(), lastLine: {} };
+            urls: [], view, progress: freshProgress(), lines: [], linesDrawn: 0, lastLine: {} };
         // After Cancel, focus goes to the result's line: left on the button,
         // now Remove, a second press (a key's repeat) would remove the result.
         button.addEventListener('click', () => {
@@ -300,6 +317,9 @@ export function makeView(page) {
             }
         });
         details.addEventListener('toggle', () => {
+            if (details.open) {
+                drawLog(job);
+            }
             if (details.open && !view.downloads.hasChildNodes()) {
                 renderDownloads(job);
             }

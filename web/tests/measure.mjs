@@ -27,7 +27,7 @@
 //   command line plus 0.3 s), with the longest stall of the page's thread
 //   and, where the engine tells them, its longest task; and where the time
 //   went, from hooks put into the page after it loads (the workers' start,
-//   each image's instance, run, reads of the File and the tool's reads, zip,
+//   each image's instance, run, reads of the File and the tool's reads,
 //   the page's thread on the workers' messages). --speed WORDS measures only
 //   the works whose names hold WORDS.
 //
@@ -388,8 +388,8 @@ function nativeLeast(paths, parallel) {
 // Installed in the page after it loads, before anything runs: notes, per
 // image, when its worker was made and ready, when the page handed it the
 // image and when the result came; the worker's own time to instantiate the
-// tool, run it and zip its files; and the time the page's own thread spent
-// on each of the workers' messages.
+// tool and run it; and the time the page's own thread spent on each of the
+// workers' messages.
 function profilePage() {
     const profile = { workers: [], images: [], handling: 0, messages: 0, longestTask: null };
     window.profile = profile;
@@ -433,7 +433,7 @@ function profilePage() {
             return super.onmessage;
         }
     };
-    /* global createD88cut: writable, fflate, FileReaderSync: writable, Blob */
+    /* global createD88cut: writable, FileReaderSync: writable, Blob */
     const timing = () => {
         const now = () => performance.timeOrigin + performance.now();
         postMessage({ type: 'timing', ready: now() });
@@ -444,9 +444,9 @@ function profilePage() {
             // The driver's notes, each taken in by the worker as the run goes.
             const { onFact } = settings;
             spent.facts = 0;
-            const tool = await factory({ ...settings, onFact: (json) => {
+            const tool = await factory({ ...settings, onFact: (...fact) => {
                 const began = performance.now();
-                onFact(json);
+                onFact(...fact);
                 spent.facts += performance.now() - began;
             } });
             spent.instantiate = performance.now() - start;
@@ -464,7 +464,6 @@ function profilePage() {
                 const began = performance.now();
                 const status = await runMain(args);
                 spent.run = performance.now() - began;
-                spent.zip = 0;
                 return status;
             };
             return tool;
@@ -502,14 +501,7 @@ function profilePage() {
             spent.readTime = (spent.readTime ?? 0) + performance.now() - start;
             return bytes;
         };
-        const { zipSync } = fflate;
-        fflate.zipSync = (entries) => {
-            const start = performance.now();
-            const zip = zipSync(entries);
-            spent.zip = performance.now() - start;
-            return zip;
-        };
-        // The result goes to the page once zipped.
+        // The result goes to the page once its files are read.
         const post = self.postMessage.bind(self);
         self.postMessage = (message, ...rest) => {
             if (message?.type === 'done') {
@@ -565,8 +557,7 @@ function profileText({ profile, chosenAt, time }) {
         + `${each((i) => i.reads, '')} reads of the File, `
         + `${each((i) => i.readBytes / 2 ** 20, ' MiB')}`
         + ` in ${each((i) => i.readTime)}; the tool's reads ${each((i) => i.toolReads, '')};`
-        + ` its notes taken in ${each((i) => i.facts)}),`
-        + ` zip ${each((i) => i.zip)}; the page's thread `
+        + ` its notes taken in ${each((i) => i.facts)}); the page's thread `
         + `${ms(profile.handling)} on ${profile.messages} messages; last result sent `
         + `${ms(lastEnd - chosenAt)} after choosing, shown `
         + `${ms(time - (lastEnd - chosenAt))} later`;

@@ -117,29 +117,29 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, h
         attributeFilter: ['aria-busy'], attributeOldValue: true });
 
     /* global createD88cut: writable, fflate */
+    // The zip of everything alone fails: its names hold folders.
+    const zipProbe = () => {
+        const zipSync = fflate.zipSync;
+        fflate.zipSync = (entries) => {
+            if (Object.keys(entries).some((name) => name.includes('/'))) {
+                throw new Error('no zip today');
+            }
+            return zipSync(entries);
+        };
+    };
     const probe = (options) => {
-        if (options.zipFails) {
-            const zipSync = fflate.zipSync;
-            // The zip of everything alone: its names hold folders.
-            fflate.zipSync = (entries) => {
-                if (Object.keys(entries).some((name) => name.includes('/'))) {
-                    throw new Error('no zip today');
-                }
-                return zipSync(entries);
-            };
-        }
         const factory = createD88cut;
         createD88cut = async (settings) => {
             const { onFact } = settings;
             if (options.slowDisks && onFact) {
-                settings.onFact = (json) => {
+                settings.onFact = (json, ...bytes) => {
                     if (JSON.parse(json).fact === 'disk') {
                         const until = Date.now() + options.slowDisks;
                         while (Date.now() < until) {
                             // The next disk, late.
                         }
                     }
-                    onFact(json);
+                    onFact(json, ...bytes);
                 };
             }
             const tool = await factory(settings);
@@ -180,7 +180,10 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, h
     };
     document.getElementById('worker-code').textContent
         += `\n;(${probe})(${JSON.stringify({ readOnly, spinOn, lateOn, slowDisks,
-            zipFails, failReadsFrom })});\n`;
+            failReadsFrom })});\n`;
+    if (zipFails) {
+        document.getElementById('zip-worker-code').textContent += `\n;(${zipProbe})();\n`;
+    }
 }
 
 // A fresh page in the language asked for: the switch is clicked when the
@@ -1235,6 +1238,10 @@ for (const engine of engines) {
                 const extra = imageFiles([{ name: 'busy.d88', bytes: sample.bytes },
                     { name: 'late.d88', bytes: sample.bytes }]);
                 await page.setFiles('#images', [extra.paths[0], pathOf(sample.name)]);
+                // The log of a result is drawn once it is opened, as its lines come.
+                await page.evaluate(() => {
+                    document.querySelector('#results details').open = true;
+                });
                 await page.waitFor(() => document.querySelector('#results pre').textContent
                     .includes('Disk B'));
                 assert.equal((await readResult(page, 0)).busyHistory.at(-1), 'true');
@@ -1249,7 +1256,7 @@ for (const engine of engines) {
                 await page.waitFor(() => document.querySelector('#results > li')
                     .getAttribute('aria-busy') === 'false');
                 // Focus goes to the cancelled result's line: a second Enter, as a
-                // key's repeat gives, opens it and removes nothing.
+                // key's repeat gives, folds it and removes nothing.
                 const onLine = () => page.evaluate(() => ({
                     tag: document.activeElement.tagName.toLowerCase(),
                     result: document.activeElement.closest('li')?.id }));
@@ -1659,6 +1666,9 @@ for (const engine of engines) {
                             assert.deepEqual(await axeViolations(page), [], 'before the runs');
                             await page.setFiles('#images', [busy.paths[0], pathOf(sample.name),
                                 pathOf('unrecognised.d88'), pathOf('readme.txt')]);
+                            await page.evaluate(() => {
+                                document.querySelector('#results details').open = true;
+                            });
                             await page.waitFor(() => document.querySelector('#results pre')
                                 .textContent.includes('Disk B'));
                             assert.deepEqual(await axeViolations(page), [], 'during a run');
