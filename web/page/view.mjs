@@ -12,6 +12,8 @@ import { renderDisks } from './disk-view.mjs';
 const ANNOUNCE_GAP_MS = 1000;
 // The lines of the tool in one part of its log (style.css holds their height).
 const LOG_PART_LINES = 50;
+// The lines of a log drawn in one task.
+const LOG_LINES_PER_TASK = LOG_PART_LINES;
 // The download URLs made in one task.
 const URLS_PER_TASK = 4;
 
@@ -129,10 +131,12 @@ export function makeView(page) {
     // wrote it, in the language it is written in, then its gloss in the
     // page's language. The lines go in parts that are laid out only near the
     // screen: an image of 64 disks gives some 900 lines, which took an engine
-    // up to 55 ms to lay out at once when its result was opened.
+    // up to 55 ms to lay out at once when its result was opened. So are they
+    // drawn, a part a task; the log is busy until all are there.
     function drawLog(job) {
         const { log } = job.view;
-        for (; job.linesDrawn < job.lines.length; job.linesDrawn += 1) {
+        const stop = Math.min(job.lines.length, job.linesDrawn + LOG_LINES_PER_TASK);
+        for (; job.linesDrawn < stop; job.linesDrawn += 1) {
             const line = job.lines[job.linesDrawn];
             const { text } = line;
             const node = element('span', { class: line.stream });
@@ -148,6 +152,18 @@ export function makeView(page) {
                 log.append(part);
             }
             part.append(node);
+        }
+        const more = job.linesDrawn < job.lines.length;
+        if (log.getAttribute('aria-busy') !== String(more)) {
+            log.setAttribute('aria-busy', String(more));
+        }
+        if (more && !job.logTask) {
+            job.logTask = setTimeout(() => {
+                job.logTask = null;
+                if (job.state !== 'removed') {
+                    drawLog(job);
+                }
+            }, 0);
         }
     }
 

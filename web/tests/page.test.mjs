@@ -248,8 +248,9 @@ function readResult(page, index) {
                 details.addEventListener('toggle', resolve, { once: true });
             });
         }
-        // The image's zip is made when its files are first shown.
-        while (item.querySelector('.downloads[aria-busy="true"]')) {
+        // The image's zip is made when its files are first shown, and its
+        // log drawn a few parts a task.
+        while (item.querySelector('.downloads[aria-busy="true"], .log[aria-busy="true"]')) {
             await new Promise((resolve) => {
                 setTimeout(resolve, 10);
             });
