@@ -43,8 +43,13 @@ let collection = null;
 // drops the slices not yet added.
 const SLICE_MS = 20;
 let intake = Promise.resolve();
+// A message to itself, not a timer: a chain of timers waits at least 4 ms
+// each after the first few.
+const taskChannel = new MessageChannel();
 const nextTask = () => new Promise((resolve) => {
-    setTimeout(resolve, 0);
+    taskChannel.port1.addEventListener('message', resolve, { once: true });
+    taskChannel.port1.start();
+    taskChannel.port2.postMessage(null);
 });
 
 function cutImages(entries, { folders: empty = [], transferred = false } = {}) {
