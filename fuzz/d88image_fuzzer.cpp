@@ -341,7 +341,8 @@ void checkFailingStream(Buffer& buffer)
 
     // Nor can such a file be mapped, so its far reads are kept instead: a
     // failed one gives nothing, and at this process's own bytes (their
-    // address) one gives them, and a second there reads the file no more.
+    // address) one gives them, and a second there, far or plain, reads the
+    // file no more.
     // Under an emulator or Wine the file is not this process's memory: a
     // plain read there tells.
     expect(stream.readFar(buffer.endMinus(16), 16) == 0, "a failed far read gives nothing");
@@ -359,6 +360,12 @@ void checkFailingStream(Buffer& buffer)
                "a far read gives the bytes at its position");
         expect(k == 0 || stream.fileReads() == reads, "a far read kept is not read again");
     }
+    // A plain read of a header kept, as a walk that starts on one makes,
+    // takes it from there too.
+    const uint64_t reads = stream.fileReads();
+    expect(stream.seek(address) && stream.read(dest, 16) == 16 && std::memcmp(dest, known, 16) == 0,
+           "a plain read of a header kept gives its bytes");
+    expect(stream.fileReads() == reads, "a plain read of a header kept is not read again");
 }
 
 void expectNoSelection(const D88Image& image)

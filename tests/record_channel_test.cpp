@@ -133,4 +133,3 @@ TEST(RecordChannel, ADisksTracksGoWithTheirIdsAsBytes)
 }
 
 } // namespace
-

@@ -1240,6 +1240,7 @@ for (const engine of engines) {
                     { name: 'late.d88', bytes: sample.bytes }]);
                 await page.setFiles('#images', [extra.paths[0], pathOf(sample.name)]);
                 // The log of a result is drawn once it is opened, as its lines come.
+                await page.waitFor(() => document.querySelector('#results details'));
                 await page.evaluate(() => {
                     document.querySelector('#results details').open = true;
                 });
@@ -1667,6 +1668,7 @@ for (const engine of engines) {
                             assert.deepEqual(await axeViolations(page), [], 'before the runs');
                             await page.setFiles('#images', [busy.paths[0], pathOf(sample.name),
                                 pathOf('unrecognised.d88'), pathOf('readme.txt')]);
+                            await page.waitFor(() => document.querySelector('#results details'));
                             await page.evaluate(() => {
                                 document.querySelector('#results details').open = true;
                             });
