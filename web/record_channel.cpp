@@ -26,7 +26,6 @@ public:
     Json() { content.reserve(16384); }
     void add(const char* text) { content += text; }
     void add(char c) { content += c; }
-    void add(const char* bytes, size_t length) { content.append(bytes, length); }
     void clear() { content.clear(); }
     char back() const { return content.empty() ? '\0' : content.back(); }
     const char* text() const { return content.c_str(); }

@@ -46,21 +46,19 @@ function sendNotes() {
     }
     sentAt = performance.now();
 }
-function note(entry) {
-    notes.push(entry);
-    if (performance.now() - sentAt >= BATCH_MS) {
-        sendNotes();
-    }
-}
-// A note held while the tool reads on, with nothing more to say, goes in time.
-// The clock is looked at once in this many of the tool's reads: a look costs
-// more than a read of what is kept, and a walk makes millions.
-const READS_A_LOOK = 4096;
 function sendNotesInTime() {
     if (notes.length > 0 && performance.now() - sentAt >= BATCH_MS) {
         sendNotes();
     }
 }
+function note(entry) {
+    notes.push(entry);
+    sendNotesInTime();
+}
+// A note held while the tool reads on, with nothing more to say, goes in time.
+// The clock is looked at once in this many of the tool's reads: a look costs
+// more than a read of what is kept, and a walk makes millions.
+const READS_A_LOOK = 4096;
 
 // Asks the page for the bytes start..end of the image; resolves once they came.
 let pendingSlice = null;

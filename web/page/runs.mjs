@@ -115,8 +115,7 @@ export function makeRuns(page, view, { finished }) {
         const hadFocus = document.activeElement === job.view.button;
         job.state = state;
         job.view.item.setAttribute('aria-busy', 'false');
-        // Its lines were glossed as their notes came.
-        view.renderJob(job, { glossed: true });
+        view.renderJob(job);
         if (hadFocus) {
             job.view.button.focus();
         }
@@ -138,7 +137,7 @@ export function makeRuns(page, view, { finished }) {
         job.progressFrame = requestAnimationFrame(() => {
             job.progressFrame = null;
             if (job.state === 'running') {
-                view.renderJob(job, { glossed: true });
+                view.renderJob(job);
             }
         });
     }
@@ -163,7 +162,7 @@ export function makeRuns(page, view, { finished }) {
             const worker = takeWorker();
             job.state = 'running';
             job.ran = true;
-            view.renderJob(job, { glossed: true });
+            view.renderJob(job);
             // A worker that ran its image to the end serves the next one.
             const end = (reusable) => {
                 if (reusable) {

@@ -17,6 +17,17 @@ const LOG_LINES_PER_TASK = LOG_PART_LINES;
 // The download URLs made in one task.
 const URLS_PER_TASK = 4;
 
+// Runs work on `job` in a task of its own, `name` naming it: asked again
+// before it ran, it runs once; a result removed meanwhile is left alone.
+function inTask(job, name, work) {
+    job.tasks[name] ??= setTimeout(() => {
+        job.tasks[name] = null;
+        if (job.state !== 'removed') {
+            work();
+        }
+    });
+}
+
 // A node's text and whether it is hidden, written only when they change.
 function setText(node, text) {
     if (node.textContent !== text) {
@@ -119,7 +130,13 @@ export function makeView(page) {
         }
     }
 
+    // The glosses drawn, in the page's language once it has changed: each is
+    // written in the language of the moment it is drawn.
     function glossLines(job) {
+        if (job.glossedIn === page.words.language) {
+            return;
+        }
+        job.glossedIn = page.words.language;
         for (const { node, fact } of job.lines) {
             if (node) {
                 node.children[1].textContent = fact ? glossText(page.words, job, fact) : '';
@@ -157,13 +174,8 @@ export function makeView(page) {
         if (log.getAttribute('aria-busy') !== String(more)) {
             log.setAttribute('aria-busy', String(more));
         }
-        if (more && !job.logTask) {
-            job.logTask = setTimeout(() => {
-                job.logTask = null;
-                if (job.state !== 'removed') {
-                    drawLog(job);
-                }
-            }, 0);
+        if (more) {
+            inTask(job, 'log', () => drawLog(job));
         }
     }
 
@@ -200,11 +212,7 @@ export function makeView(page) {
         }
         downloads.setAttribute('aria-busy', busy());
         if (job.fileUrls.length < job.files.length) {
-            job.urlTask ??= setTimeout(() => {
-                job.urlTask = null;
-                if (job.state === 'removed') {
-                    return;
-                }
+            inTask(job, 'urls', () => {
                 const made = job.fileUrls.length;
                 for (const file of job.files.slice(made, made + URLS_PER_TASK)) {
                     job.fileUrls.push(objectUrl(job, file.bytes));
@@ -240,7 +248,7 @@ export function makeView(page) {
     // language. What has not changed is not written again: each write makes
     // the engine look at the result's style again, and a collection of
     // hundreds is drawn again every frame while it runs.
-    function renderJob(job, { glossed = false } = {}) {
+    function renderJob(job) {
         const { view } = job;
         const said = resultWords(page.words, job);
         setText(view.button, said.button);
@@ -251,9 +259,7 @@ export function makeView(page) {
         }
         setText(view.logHeading, page.words.t('toolMessages'));
         setHidden(view.logHeading, job.lines.length === 0);
-        if (!glossed) {
-            glossLines(job);
-        }
+        glossLines(job);
         setText(view.found, said.found);
         setHidden(view.found, !said.found);
         setText(view.outcome, said.outcome);
@@ -319,7 +325,8 @@ export function makeView(page) {
             logHeading, log, downloads, disks, button };
         list.append(item);
         const job = { id, file, path, size, state: 'waiting', files: [],
-            urls: [], view, progress: freshProgress(), lines: [], linesDrawn: 0, lastLine: {} };
+            urls: [], view, progress: freshProgress(), lines: [], linesDrawn: 0, lastLine: {},
+            glossedIn: page.words.language, tasks: {} };
         // After Cancel, focus goes to the result's line: left on the button,
         // now Remove, a second press (a key's repeat) would remove the result.
         button.addEventListener('click', () => {
