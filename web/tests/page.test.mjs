@@ -680,6 +680,43 @@ for (const engine of engines) {
             await page.close();
         });
 
+        test('an opened result\'s glosses follow a switch of language', LONG, async () => {
+            const page = await openPage(browser, server.url);
+            await page.setFiles('#images', [pathOf(sample.name)]);
+            await finishedResults(page, 1);
+            for (const line of (await readResult(page, 0)).lines) {
+                checkGloss('en', line);
+            }
+            for (const lang of languages.filter((other) => other !== 'en')) {
+                await page.click(`#languages [data-lang="${lang}"]`);
+                for (const line of (await readResult(page, 0)).lines) {
+                    checkGloss(lang, line);
+                }
+            }
+            await page.close();
+        });
+
+        test('a log of more lines than a part is drawn whole, and busy until then', LONG,
+            async () => {
+                // 21 sets of disks A, B and another: 63 disks, a line or more each.
+                const bytes = Buffer.concat(Array(21).fill(sample.bytes));
+                const many = imageFiles([{ name: 'many sets.d88', bytes }]);
+                const native = runNative('many sets.d88', bytes);
+                const page = await openPage(browser, server.url);
+                try {
+                    await page.setFiles('#images', many.paths);
+                    await finishedResults(page, 1);
+                    const seen = await readResult(page, 0);
+                    assert.ok(seen.lines.length > 100, `${seen.lines.length} lines`);
+                    assert.equal(seen.log, shiftJis.decode(native.combined));
+                    assert.equal(await page.evaluate(() => document
+                        .querySelector('#result-1 .log').getAttribute('aria-busy')), 'false');
+                } finally {
+                    many.remove();
+                    await page.close();
+                }
+            });
+
         test('the image picker is a labelled <input type="file" multiple>', LONG, async () => {
             const page = await openPage(browser, server.url);
             const picker = await page.evaluate(() => {
