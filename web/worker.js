@@ -70,19 +70,29 @@ function askPage(start, end) {
     });
 }
 
-// The tool's reads of the image, served from what was read of it before
-// (read-cache.js). A miss waits while the range it needs is read: here, in
-// parts of a chunk read at the same time (some engines read a File's parts
-// side by side, twice as fast as one after another), or by the page, which
-// sends the bytes.
-function imageReader(file, direct, tool) {
-    const cache = new ReadCache(file.size);
+// A part of the File, read by a FileReader: Firefox's Blob.arrayBuffer() in a
+// worker waits for the page's thread, which a collection keeps busy, and its
+// FileReader does not.
+const readBlob = (blob) => new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(blob);
+});
+
+// The tool's reads of the image of `size` bytes, served from what was read of
+// it before (read-cache.js). A miss waits while the range it needs is read:
+// here, in parts of a chunk read at the same time (some engines read a File's
+// parts side by side, twice as fast as one after another), or by the page,
+// which sends the bytes.
+function imageReader(file, size, direct, tool) {
+    const cache = new ReadCache(size);
     // The parts that came are kept in the file's order (the cache reads on
     // from the last part kept), whichever failed.
     const readHere = async (range, position, end) => {
         const parts = [];
         for (let start = range.start; start < range.end; start += cache.chunk) {
-            parts.push(file.slice(start, Math.min(range.end, start + cache.chunk)).arrayBuffer());
+            parts.push(readBlob(file.slice(start, Math.min(range.end, start + cache.chunk))));
         }
         (await Promise.allSettled(parts)).forEach((part, k) => {
             if (part.status === 'fulfilled') {
@@ -102,7 +112,7 @@ function imageReader(file, direct, tool) {
             unlooked = 0;
             sendNotesInTime();
         }
-        const end = Math.min(position + length, file.size);
+        const end = Math.min(position + length, size);
         if (end <= position) {
             return 0;
         }
@@ -133,12 +143,14 @@ function imageReader(file, direct, tool) {
 }
 
 // The image as the tool's path: the File mounted so that each read is a slice
-// of it, read here or by the page.
-function mountImage(tool, file, direct) {
+// of it, read here or by the page. Its size is the one the page asked when
+// the File was chosen: WebKit's worker asks the page's thread again for each
+// new File, and waits while that thread is busy.
+function mountImage(tool, file, size, direct) {
     tool.FS.mkdir(IMAGE_DIR);
     const workerfs = tool.FS.filesystems.WORKERFS;
-    tool.FS.mount(workerfs, { files: [file] }, IMAGE_DIR);
-    workerfs.stream_ops.read = imageReader(file, direct, tool);
+    tool.FS.mount(workerfs, { blobs: [{ name: file.name, data: { size } }] }, IMAGE_DIR);
+    workerfs.stream_ops.read = imageReader(file, size, direct, tool);
     return `${IMAGE_DIR}/${file.name}`;
 }
 
@@ -210,7 +222,7 @@ function instance(module, settings) {
 // Runs `d88cut IMAGE` as a process would run. The driver's notes of the run
 // go to the page as they come, each after the line it follows; the last
 // holds the record of the whole run.
-async function cut(module, file, direct) {
+async function cut(module, file, size, direct) {
     const sender = lineSender();
     let record = null;
     // A disk's note comes with its listed sector IDs as bytes.
@@ -235,7 +247,7 @@ async function cut(module, file, direct) {
     };
     const tool = await instance(module, { stdout: sender.stdout, stderr: sender.stderr,
         onFact, onExit });
-    const imagePath = mountImage(tool, file, direct);
+    const imagePath = mountImage(tool, file, size, direct);
     tool.FS.mkdir(WORK_DIR);
     tool.FS.chdir(WORK_DIR);
     const status = await tool.runMain([imagePath]);
@@ -247,13 +259,13 @@ async function cut(module, file, direct) {
     return { status, files, record };
 }
 
-async function runImage({ module, file }) {
+async function runImage({ module, file, size }) {
     sentAt = performance.now();
     const direct = readable(file);
     if (!direct) {
         postMessage({ type: 'sliced' });
     }
-    const run = await cut(module, file, direct);
+    const run = await cut(module, file, size, direct);
     memoryDrop = setTimeout(() => {
         memory = null;
     }, MEMORY_KEPT_MS);

@@ -232,7 +232,7 @@ export function makeRuns(page, view, { finished }) {
             };
             compiledTool().then((module) => {
                 if (job.stop) {
-                    worker.postMessage({ type: 'run', module, file: job.file });
+                    worker.postMessage({ type: 'run', module, file: job.file, size: job.size });
                 }
             }, fail);
         });

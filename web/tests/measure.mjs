@@ -433,7 +433,7 @@ function profilePage() {
             return super.onmessage;
         }
     };
-    /* global createD88cut: writable, FileReaderSync: writable, Blob */
+    /* global createD88cut: writable, FileReaderSync: writable, FileReader: writable, Blob */
     const timing = () => {
         const now = () => performance.timeOrigin + performance.now();
         postMessage({ type: 'timing', ready: now() });
@@ -491,6 +491,24 @@ function profilePage() {
                 done();
                 throw error;
             });
+        };
+        // FileReader's reads, timed the same way, each from its start to its
+        // end.
+        const readerRead = FileReader.prototype.readAsArrayBuffer;
+        FileReader.prototype.readAsArrayBuffer = function read(blob) {
+            if (reading++ === 0) {
+                readingSince = performance.now();
+            }
+            this.addEventListener('loadend', () => {
+                if (--reading === 0) {
+                    spent.readTime = (spent.readTime ?? 0) + performance.now() - readingSince;
+                }
+                if (this.result) {
+                    spent.reads = (spent.reads ?? 0) + 1;
+                    spent.readBytes = (spent.readBytes ?? 0) + this.result.byteLength;
+                }
+            }, { once: true });
+            readerRead.call(this, blob);
         };
         const { readAsArrayBuffer } = FileReaderSync.prototype;
         FileReaderSync.prototype.readAsArrayBuffer = function read(blob) {
