@@ -120,7 +120,7 @@ async function addResults(entries) {
     }
 }
 
-const picker = listenForImages(cutImages);
+const picker = listenForImages(cutImages, { soon: () => runs.standBy() });
 collection = makeCollection(page, view, runs, picker);
 
 document.getElementById('languages').addEventListener('click', (event) => {

@@ -1,8 +1,8 @@
 // The worker that runs the tool on images, one after another: the tool's
 // loader and the read cache (read-cache.js) come before this text in the same
-// blob. The page keeps a few of these workers, hands each image the module it
+// blob. The page keeps a few of these workers, hands each the module it
 // compiled once, and ends a worker to cancel, so a run never blocks the page.
-// Each image gets an instance of its own, as a process would.
+// Each image gets an instance of its own, as a process would, made ahead.
 /* global createD88cut, FileReaderSync, ReadCache */
 
 const IMAGE_DIR = '/image';
@@ -191,17 +191,22 @@ function lineSender() {
     return { stdout: collect('stdout'), stderr: collect('stderr'), flush };
 }
 
+// What the tool writes and notes goes to the run at hand: an instance is made
+// before its image comes, and what it writes with is fixed when it is made.
+let current = null;
+const relay = {
+    stdout: (byte) => current.stdout(byte),
+    stderr: (byte) => current.stderr(byte),
+    onFact: (json, ids) => current.onFact(json, ids),
+    onExit: () => current.onExit(),
+};
+
 // A fresh instance of the module the page compiled, as a process starts new.
 // Its memory is the worker's one, emptied first: a memory of zeros is what a
 // new one is, and making a new one for each image costs some engines tens of
 // milliseconds while other workers make theirs (WebKit), more than the run.
-// A worker left waiting a while lets its memory go, so that a pool of idle
-// workers holds none.
-const MEMORY_KEPT_MS = 2000;
 let memory = null;
-let memoryDrop = null;
-function instance(module, settings) {
-    clearTimeout(memoryDrop);
+function instance(module) {
     if (memory) {
         new Uint8Array(memory.buffer).fill(0);
     }
@@ -215,8 +220,41 @@ function instance(module, settings) {
             WebAssembly.instantiate(module, imports).then((made) => ready(made, module));
             return {};
         },
-        ...settings,
+        ...relay,
     });
+}
+
+// The instance for the next image, made while the worker waits for it: as the
+// worker starts, while the page still takes in the images, and after each
+// run, while the page answers. A worker left waiting a while after a run
+// trades the memory the run wrote for a new one, which holds only what an
+// instance writes as it starts, so that a pool of idle workers holds little.
+const MEMORY_KEPT_MS = 2000;
+let prepared = null;
+let running = false;
+let memoryRun = false;
+let memoryDrop = null;
+function prepare(module) {
+    if (prepared || running) {
+        return;
+    }
+    prepared = instance(module);
+    // A failure is the next run's to report.
+    prepared.catch(() => {});
+    if (memoryRun) {
+        memoryDrop = setTimeout(() => {
+            prepared = null;
+            memory = null;
+            memoryRun = false;
+            prepare(module);
+        }, MEMORY_KEPT_MS);
+    }
+}
+function takeInstance(module) {
+    clearTimeout(memoryDrop);
+    const tool = prepared ?? instance(module);
+    prepared = null;
+    return tool;
 }
 
 // Runs `d88cut IMAGE` as a process would run. The driver's notes of the run
@@ -245,8 +283,8 @@ async function cut(module, file, size, direct) {
         sender.flush();
         sendNotes();
     };
-    const tool = await instance(module, { stdout: sender.stdout, stderr: sender.stderr,
-        onFact, onExit });
+    current = { stdout: sender.stdout, stderr: sender.stderr, onFact, onExit };
+    const tool = await takeInstance(module);
     const imagePath = mountImage(tool, file, size, direct);
     tool.FS.mkdir(WORK_DIR);
     tool.FS.chdir(WORK_DIR);
@@ -261,20 +299,25 @@ async function cut(module, file, size, direct) {
 
 async function runImage({ module, file, size }) {
     sentAt = performance.now();
+    running = true;
+    memoryRun = true;
     const direct = readable(file);
     if (!direct) {
         postMessage({ type: 'sliced' });
     }
     const run = await cut(module, file, size, direct);
-    memoryDrop = setTimeout(() => {
-        memory = null;
-    }, MEMORY_KEPT_MS);
     postMessage({ type: 'done', notes, status: run.status, files: run.files,
         record: run.record }, run.files.map((f) => f.bytes.buffer));
     notes = [];
+    running = false;
+    prepare(module);
 }
 
 onmessage = async ({ data }) => {
+    if (data.type === 'prepare') {
+        prepare(data.module);
+        return;
+    }
     if (data.type === 'slice') {
         const { resolve, reject } = pendingSlice;
         pendingSlice = null;

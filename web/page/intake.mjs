@@ -114,8 +114,10 @@ async function transferImages(transfer) {
         .map(({ name }) => name) };
 }
 
-// Images from every way in, handed to `take`.
-export function listenForImages(take) {
+// Images from every way in, handed to `take`; `soon()` is told when images
+// are likely to come: the pointer or the focus reaches where they go in, or
+// something is dragged over the page, a second or more before they come.
+export function listenForImages(take, { soon = () => {} } = {}) {
     const picker = document.getElementById('images');
     picker.accept = IMAGE_EXTENSIONS.join(',');
     picker.addEventListener('change', () => {
@@ -150,6 +152,9 @@ export function listenForImages(take) {
             { folders: empty, transferred: true }), (error) => take([{ path: '', error }]));
     };
     const drop = document.getElementById('drop');
+    drop.addEventListener('pointerover', soon);
+    drop.addEventListener('focusin', soon);
+    window.addEventListener('dragenter', soon);
     window.addEventListener('dragover', (event) => {
         event.preventDefault();
         drop.classList.add('over');

@@ -16,7 +16,6 @@ function workerOf(block) {
     }
     return new Worker(workerUrls.get(block));
 }
-const startWorker = () => workerOf('worker-code');
 export const startZipWorker = () => workerOf('zip-worker-code');
 
 // The module is compiled once, here, and handed to every worker.
@@ -28,6 +27,14 @@ export function compiledTool() {
         toolModule = WebAssembly.compile(bytes);
     }
     return toolModule;
+}
+
+// A worker that runs the tool, given the module as soon as it is compiled to
+// make its first instance with, before its first image comes.
+function startWorker() {
+    const worker = workerOf('worker-code');
+    compiledTool().then((module) => worker.postMessage({ type: 'prepare', module }), () => {});
+    return worker;
 }
 
 // Workers of the pool that wait for work. Starting a worker costs its code's
@@ -264,6 +271,12 @@ export function makeRuns(page, view, { finished }) {
             for (let i = 0; i < wanted; ++i) {
                 idleWorkers.push(startWorker());
             }
+        },
+        // The whole pool, started when images are about to come (the pointer
+        // over where they go, a drag over the page): it is then ready by the
+        // time they are chosen.
+        standBy() {
+            this.prepare(parallel);
         },
         // Jobs into the queue, run as soon as a worker is free.
         run(jobs) {

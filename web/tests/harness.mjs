@@ -289,6 +289,10 @@ class PuppeteerPage {
         await this.page.click(selector);
     }
 
+    async hover(selector) {
+        await this.page.hover(selector);
+    }
+
     async pressTab() {
         await this.page.keyboard.press('Tab');
     }
@@ -374,6 +378,12 @@ class SeleniumPage {
 
     async click(selector) {
         await answered(this.driver.findElement(By.css(selector)).click(), `a click on ${selector}`);
+    }
+
+    async hover(selector) {
+        const origin = await answered(this.driver.findElement(By.css(selector)), selector);
+        await answered(this.driver.actions().move({ origin }).perform(),
+            `the pointer over ${selector}`);
     }
 
     async pressTab() {

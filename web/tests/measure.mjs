@@ -23,8 +23,10 @@
 //   one disk and of 64, and 64 full disks; the command line's least of three
 //   runs, one after another and in parallel on every core, right before; the
 //   page's least of three fresh page loads per engine, served on 127.0.0.1,
-//   as a ratio to the command line and against the goal (1.5 times the
-//   command line plus 0.3 s), with the longest stall of the page's thread
+//   the pointer over the drop zone a second before the images are chosen, as
+//   a user's is (and the least of three with no pointer before), as a ratio
+//   to the command line and against the goal (1.5 times the command line
+//   plus 0.3 s), with the longest stall of the page's thread
 //   and, where the engine tells them, its longest task; and where the time
 //   went, from hooks put into the page after it loads (the workers' start,
 //   each image's instance, run, reads of the File and the tool's reads,
@@ -33,7 +35,8 @@
 //
 // - with --vs BUILD (after --speed and its WORDS), each work's time on this
 //   build's page and on another web build's (its folder), in fresh page
-//   loads taken by turns, 7 each per engine: the medians and their ratio.
+//   loads taken by turns, 7 each per engine, the pointer over the drop zone
+//   first: the medians and their ratio.
 //   Against a build configured with -DD88CUT_LIST_TRACKS=OFF, what the
 //   disks' listing costs.
 //
@@ -531,14 +534,23 @@ function profilePage() {
     document.getElementById('worker-code').textContent += `\n;(${timing})();\n`;
 }
 
+// A user's pointer comes over the drop zone this long before the images are
+// chosen or dropped: the chooser alone takes longer to open and answer.
+const APPROACH_MS = 1000;
+
 // One fresh page load: the time from choosing the images to their finished
-// results, the longest stall of the page's thread, and its profile.
-async function speedRun(browser, url, paths) {
+// results, the longest stall of the page's thread, and its profile. With
+// `approach`, the pointer comes over the drop zone first, as a user's does.
+async function speedRun(browser, url, paths, { approach = true } = {}) {
     const page = await browser.newPage();
     try {
         await page.goto(url);
         await page.evaluate(recordTimes);
         await page.evaluate(profilePage);
+        if (approach) {
+            await page.hover('#drop');
+            await new Promise((resolve) => setTimeout(resolve, APPROACH_MS));
+        }
         await page.setFiles('#images', paths);
         await page.waitFor(done);
         return await page.evaluate(() => ({ time: window.doneAt - window.chosenAt,
@@ -566,10 +578,12 @@ function profileText({ profile, chosenAt, time }) {
     const start = ready.length ? sum(ready.map((w) => w.ready - w.made)) / ready.length : 0;
     const lastEnd = Math.max(...images.map((image) => image.ended));
     const firstEnd = Math.min(...images.map((image) => image.ended));
-    const since = (times) => `${ms(Math.min(...times) - chosenAt)} to `
-        + `${ms(Math.max(...times) - chosenAt)}`;
+    const relative = (time) => (time < chosenAt ? `${ms(chosenAt - time)} before`
+        : `${ms(time - chosenAt)} after`);
+    const since = (times) => `${relative(Math.min(...times))} to `
+        + `${relative(Math.max(...times))} choosing`;
     return `${workers.length} workers started (${ms(start)} each to be ready; made `
-        + `${since(workers.map((w) => w.made))} after choosing, ready ${since(ready.map((w) =>
+        + `${since(workers.map((w) => w.made))}, ready ${since(ready.map((w) =>
             w.ready))}); first result sent ${ms(firstEnd - chosenAt)} after choosing; per image `
         + `instantiate ${each((i) => i.instantiate)}, run ${each((i) => i.run)} (of it `
         + `${each((i) => i.reads, '')} reads of the File, `
@@ -611,13 +625,17 @@ async function speedFigures() {
         for (const engine of engines) {
             const browser = await launchBrowser(engine);
             try {
-                console.log(`${engine}, served: the least of 3 fresh page loads; the ratio to `
+                console.log(`${engine}, served: the least of 3 fresh page loads, the pointer `
+                    + `over the drop zone ${APPROACH_MS} ms before choosing; the ratio to `
                     + 'the command line in parallel; the goal (1.5x it plus 0.3 s); '
                     + 'the longest stall of the page\'s thread');
                 for (const [i, [name, files]] of works.entries()) {
                     const runs = [];
+                    const cold = [];
                     for (let run = 0; run < 3; ++run) {
                         runs.push(await speedRun(browser, server.url, files.paths));
+                        cold.push(await speedRun(browser, server.url, files.paths,
+                            { approach: false }));
                     }
                     const best = runs.reduce((a, b) => (b.time < a.time ? b : a));
                     const goal = 1.5 * native[i].parallel + 300;
@@ -628,6 +646,10 @@ async function speedFigures() {
                         + (best.profile.longestTask === null ? '' : `, longest task `
                             + `${ms(Math.max(...runs.map((r) => r.profile.longestTask)))}`));
                     console.log(`    ${profileText(best)}`);
+                    const coldBest = Math.min(...cold.map((run) => run.time));
+                    console.log(`    chosen with no pointer before: ${ms(coldBest)}, `
+                        + `${(coldBest / native[i].parallel).toFixed(2)}x; goal `
+                        + `${coldBest <= goal ? 'met' : 'missed'}`);
                 }
             } catch (error) {
                 console.log(`${engine}: not measured further: ${error.message}`);

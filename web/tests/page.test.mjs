@@ -60,13 +60,18 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, h
     window.downloads = [];
     window.held = [];
     window.terminated = 0;
+    window.workersMade = 0;
+    window.instancesMade = 0;
     const NativeWorker = window.Worker;
     window.Worker = class extends NativeWorker {
         constructor(...args) {
             super(...args);
+            window.workersMade += 1;
             this.addEventListener('message', ({ data }) => {
                 if (data.type === 'probe') {
                     window.toolRuns.push(data.run);
+                } else if (data.type === 'instance') {
+                    window.instancesMade += 1;
                 } else if (data.type === 'sliced') {
                     window.sliced += 1;
                 }
@@ -143,6 +148,7 @@ function hookPage({ readOnly = false, spinOn = '', lateOn = '', slowDisks = 0, h
                 };
             }
             const tool = await factory(settings);
+            postMessage({ type: 'instance' });
             const runMain = tool.runMain;
             tool.runMain = async (args) => {
                 const run = { thisProgram: settings.thisProgram, args,
@@ -554,8 +560,18 @@ test('the reference runs cut files from exactly the images that name a zip', () 
         Object.keys(why).sort());
 });
 
-// One run of the collection of twenty, then the zip of everything.
-async function collectionRun(t, page, lang, { sliced }) {
+// One run of the collection of twenty, then the zip of everything. With
+// `approach`, the pointer comes over the drop zone first, as a user's does.
+async function collectionRun(t, page, lang, { sliced, approach = false }) {
+    const cores = await page.evaluate(() => navigator.hardwareConcurrency || 2);
+    if (approach) {
+        await t.test('the pointer over the drop zone starts a worker per core, each with an '
+            + 'instance ready', async () => {
+            await page.hover('#drop');
+            await page.waitFor((n) => window.instancesMade === n, cores);
+            assert.equal(await page.evaluate(() => window.workersMade), cores);
+        });
+    }
     await page.setFiles('#images', collectionFiles.paths);
     // The results come in a task after the one that hands the files over,
     // and focus with the first of them.
@@ -563,6 +579,12 @@ async function collectionRun(t, page, lang, { sliced }) {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'results-heading',
         'focus moves to the list of results');
     await finishedResults(page, collection.length);
+    if (approach) {
+        await t.test('the images ran on the workers standing by, none started for them',
+            async () => {
+                assert.equal(await page.evaluate(() => window.workersMade), cores);
+            });
+    }
     for (const [i, image] of collection.entries()) {
         await t.test(`${image.name}: ${image.about ?? 'a copy of the sample'}`, () =>
             checkResult(page, i, image, image.native, lang));
@@ -741,7 +763,8 @@ for (const engine of engines) {
                 LONG, async (t) => {
                     server.asked.length = 0;
                     const page = await openPage(browser, server.url, { lang });
-                    await collectionRun(t, page, lang, { sliced: false });
+                    await collectionRun(t, page, lang, { sliced: false,
+                        approach: lang === 'ja' });
                     await t.test('no console error', () => {
                         assert.deepEqual(page.problems, []);
                     });
@@ -1845,7 +1868,8 @@ for (const engine of engines) {
                 LONG, async (t) => {
                     const url = pathToFileURL(pageFile).href;
                     const page = await openPage(browser, url, { lang, width: 900, height: 600 });
-                    await collectionRun(t, page, lang, { sliced: engine === 'webkit' });
+                    await collectionRun(t, page, lang, { sliced: engine === 'webkit',
+                        approach: lang === 'en' });
                     await t.test('no console error', () => {
                         assert.deepEqual(page.problems, []);
                     });
