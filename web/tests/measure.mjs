@@ -495,22 +495,31 @@ function profilePage() {
                 throw error;
             });
         };
-        // FileReader's reads, timed the same way, each from its start to its
-        // end.
+        // FileReader's reads, timed the same way, each from its start until
+        // the reader's own handler is told: the run goes on from there.
         const readerRead = FileReader.prototype.readAsArrayBuffer;
         FileReader.prototype.readAsArrayBuffer = function read(blob) {
             if (reading++ === 0) {
                 readingSince = performance.now();
             }
-            this.addEventListener('loadend', () => {
+            const ended = (bytes) => {
                 if (--reading === 0) {
                     spent.readTime = (spent.readTime ?? 0) + performance.now() - readingSince;
                 }
-                if (this.result) {
+                if (bytes) {
                     spent.reads = (spent.reads ?? 0) + 1;
-                    spent.readBytes = (spent.readBytes ?? 0) + this.result.byteLength;
+                    spent.readBytes = (spent.readBytes ?? 0) + bytes.byteLength;
                 }
-            }, { once: true });
+            };
+            const { onload, onerror } = this;
+            this.onload = (event) => {
+                ended(this.result);
+                onload?.call(this, event);
+            };
+            this.onerror = (event) => {
+                ended(null);
+                onerror?.call(this, event);
+            };
             readerRead.call(this, blob);
         };
         const { readAsArrayBuffer } = FileReaderSync.prototype;
