@@ -1199,6 +1199,28 @@ for (const engine of engines) {
             await page.close();
         });
 
+        test('an image after the workers waited a while gives what the command line gives',
+            LONG, async () => {
+                const page = await openPage(browser, server.url);
+                await page.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(page, 1);
+                // Past the time a waiting worker keeps the memory a run wrote: the
+                // next image runs on the memory and instance made after that.
+                await new Promise((resolve) => setTimeout(resolve, 3000));
+                // One instance as the worker started, one after the run, one on
+                // the new memory.
+                assert.equal(await page.evaluate(() => window.instancesMade), 3);
+                await page.setFiles('#images', [pathOf(sample.name)]);
+                await finishedResults(page, 2);
+                assert.equal(await page.evaluate(() => window.workersMade), 1,
+                    'one worker served both');
+                await checkResult(page, 1, sample, natives.get(sample.name), 'en');
+                const runs = await page.evaluate(() => window.toolRuns);
+                assert.deepEqual(runs.map((run) => [run.workDir, run.status]),
+                    [[['.', '..'], 0], [['.', '..'], 0]]);
+                await page.close();
+            });
+
         test('the progress of a run follows its disks, after its files are cut too', LONG,
             async () => {
                 // 63 disks: 21 copies of the sample, each with a disk A that is cut again.
