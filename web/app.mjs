@@ -120,7 +120,7 @@ async function addResults(entries) {
     }
 }
 
-const picker = listenForImages(cutImages, { soon: () => runs.standBy() });
+const picker = listenForImages(cutImages, { soon: (count) => runs.standBy(count) });
 collection = makeCollection(page, view, runs, picker);
 
 document.getElementById('languages').addEventListener('click', (event) => {

@@ -114,9 +114,11 @@ async function transferImages(transfer) {
         .map(({ name }) => name) };
 }
 
-// Images from every way in, handed to `take`; `soon()` is told when images
-// are likely to come: the pointer or the focus reaches where they go in, or
-// something is dragged over the page, a second or more before they come.
+// Images from every way in, handed to `take`; `soon(count)` is told when
+// images are likely to come, a second or more before they do: the pointer or
+// the focus reaches where they go in (how many is not known), or something is
+// dragged over the page (as many as the files it holds, where the browser
+// tells).
 export function listenForImages(take, { soon = () => {} } = {}) {
     const picker = document.getElementById('images');
     picker.accept = IMAGE_EXTENSIONS.join(',');
@@ -152,9 +154,13 @@ export function listenForImages(take, { soon = () => {} } = {}) {
             { folders: empty, transferred: true }), (error) => take([{ path: '', error }]));
     };
     const drop = document.getElementById('drop');
-    drop.addEventListener('pointerover', soon);
-    drop.addEventListener('focusin', soon);
-    window.addEventListener('dragenter', soon);
+    drop.addEventListener('pointerover', () => soon());
+    drop.addEventListener('focusin', () => soon());
+    window.addEventListener('dragenter', (event) => {
+        const files = Array.from(event.dataTransfer?.items ?? [])
+            .filter((item) => item.kind === 'file').length;
+        soon(files || undefined);
+    });
     window.addEventListener('dragover', (event) => {
         event.preventDefault();
         drop.classList.add('over');

@@ -272,11 +272,11 @@ export function makeRuns(page, view, { finished }) {
                 idleWorkers.push(startWorker());
             }
         },
-        // The whole pool, started when images are about to come (the pointer
-        // over where they go, a drag over the page): it is then ready by the
-        // time they are chosen.
-        standBy() {
-            this.prepare(parallel);
+        // Workers for `count` images about to come (the whole pool when how
+        // many is not known), started a second or more before they come (the
+        // pointer over where they go, a drag over the page): ready by then.
+        standBy(count = parallel) {
+            this.prepare(count);
         },
         // Jobs into the queue, run as soon as a worker is free.
         run(jobs) {

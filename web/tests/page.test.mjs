@@ -1199,6 +1199,25 @@ for (const engine of engines) {
             await page.close();
         });
 
+        test('a drag starts a worker per file it holds; the pointer on the drop zone, all',
+            LONG, async () => {
+                const page = await openPage(browser, server.url);
+                const cores = await page.evaluate(() => navigator.hardwareConcurrency || 2);
+                const dragged = Math.min(2, cores);
+                await page.evaluate(() => {
+                    const event = new Event('dragenter', { bubbles: true });
+                    Object.defineProperty(event, 'dataTransfer', { value: { items: [
+                        { kind: 'file' }, { kind: 'string' }, { kind: 'file' }] } });
+                    document.querySelector('h1').dispatchEvent(event);
+                });
+                await page.waitFor((n) => window.instancesMade === n, dragged);
+                assert.equal(await page.evaluate(() => window.workersMade), dragged);
+                await page.hover('#drop');
+                await page.waitFor((n) => window.instancesMade === n, cores);
+                assert.equal(await page.evaluate(() => window.workersMade), cores);
+                await page.close();
+            });
+
         test('an image after the workers waited a while gives what the command line gives',
             LONG, async () => {
                 const page = await openPage(browser, server.url);
