@@ -4,9 +4,9 @@
 // and glue by hash and workers made from blob: URLs. The workers' code sits
 // in blocks the page never runs itself: each becomes a worker, the one that
 // runs the tool (its loader, the read cache, the worker's glue) and the one
-// that zips (the zip library and its glue). Beside the page
-// go what a served copy needs to install and work offline: a manifest, an
-// icon and a service worker that keeps the three.
+// that zips (the zip library and its glue). Beside the page go what a served
+// copy needs to install and work offline: a manifest, an icon and a service
+// worker that keeps the three.
 //
 //   node build-page.mjs --template index.html --style style.css --tool d88cut.js
 //       --wasm d88cut.wasm --zip fflate.js --zip-license LICENSE --reads read-cache.js

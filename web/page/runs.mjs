@@ -42,10 +42,10 @@ function startWorker() {
 // small image: each is started once and serves image after image.
 const idleWorkers = [];
 const takeWorker = () => idleWorkers.pop() ?? startWorker();
-function giveBack(worker) {
+function giveBack(worker, idle = idleWorkers) {
     worker.onmessage = null;
     worker.onerror = null;
-    idleWorkers.push(worker);
+    idle.push(worker);
 }
 
 // The zip of a result's files, made once, when it is first asked for, by a
@@ -62,9 +62,7 @@ export function zipOf(job) {
         };
         worker.onmessage = ({ data }) => {
             if (data.type === 'zipped') {
-                worker.onmessage = null;
-                worker.onerror = null;
-                idleZipWorkers.push(worker);
+                giveBack(worker, idleZipWorkers);
                 job.zip = data.zip;
                 resolve(data.zip);
             } else {

@@ -119,13 +119,17 @@ export function makeView(page) {
         }
     }
 
+    // A line's gloss in the page's language: the words of the note that
+    // followed it, if one did.
+    const glossOf = (job, { fact }) => (fact ? glossText(page.words, job, fact) : '');
+
     // The note that follows a line of the tool gives that line its words.
     function glossLine(job, fact) {
         const line = job.lastLine[fact.line];
         if (line) {
             line.fact = fact;
             if (line.node) {
-                line.node.children[1].textContent = glossText(page.words, job, fact);
+                line.node.children[1].textContent = glossOf(job, line);
             }
         }
     }
@@ -137,9 +141,9 @@ export function makeView(page) {
             return;
         }
         job.glossedIn = page.words.language;
-        for (const { node, fact } of job.lines) {
-            if (node) {
-                node.children[1].textContent = fact ? glossText(page.words, job, fact) : '';
+        for (const line of job.lines) {
+            if (line.node) {
+                line.node.children[1].textContent = glossOf(job, line);
             }
         }
     }
@@ -159,8 +163,7 @@ export function makeView(page) {
             const node = element('span', { class: line.stream });
             const body = text.endsWith('\n') ? text.slice(0, -1) : text;
             node.append(element('span', { lang: page.words.langOf(body) }, body));
-            node.append(element('span', { class: 'gloss' },
-                line.fact ? glossText(page.words, job, line.fact) : ''));
+            node.append(element('span', { class: 'gloss' }, glossOf(job, line)));
             node.append(text.slice(body.length));
             line.node = node;
             let part = log.lastElementChild;

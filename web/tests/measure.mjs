@@ -436,7 +436,7 @@ function profilePage() {
             return super.onmessage;
         }
     };
-    /* global createD88cut: writable, FileReaderSync: writable, FileReader: writable, Blob */
+    /* global createD88cut: writable, FileReaderSync: writable, FileReader: writable */
     const timing = () => {
         const now = () => performance.timeOrigin + performance.now();
         postMessage({ type: 'timing', ready: now() });
@@ -471,32 +471,12 @@ function profilePage() {
             };
             return tool;
         };
-        // The reads of the File: how many, their bytes and their time, the
-        // time of reads at the same time counted once.
-        const { arrayBuffer } = Blob.prototype;
+        // The reads of the File by a FileReader: how many, their bytes and
+        // their time, the time of reads at the same time counted once, each
+        // from its start until the reader's own handler is told: the run goes
+        // on from there.
         let reading = 0;
         let readingSince = 0;
-        Blob.prototype.arrayBuffer = function read() {
-            if (reading++ === 0) {
-                readingSince = performance.now();
-            }
-            const done = () => {
-                if (--reading === 0) {
-                    spent.readTime = (spent.readTime ?? 0) + performance.now() - readingSince;
-                }
-            };
-            return arrayBuffer.call(this).then((bytes) => {
-                done();
-                spent.reads = (spent.reads ?? 0) + 1;
-                spent.readBytes = (spent.readBytes ?? 0) + bytes.byteLength;
-                return bytes;
-            }, (error) => {
-                done();
-                throw error;
-            });
-        };
-        // FileReader's reads, timed the same way, each from its start until
-        // the reader's own handler is told: the run goes on from there.
         const readerRead = FileReader.prototype.readAsArrayBuffer;
         FileReader.prototype.readAsArrayBuffer = function read(blob) {
             if (reading++ === 0) {

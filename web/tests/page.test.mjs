@@ -1224,11 +1224,10 @@ for (const engine of engines) {
                 await page.setFiles('#images', [pathOf(sample.name)]);
                 await finishedResults(page, 1);
                 // Past the time a waiting worker keeps the memory a run wrote: the
-                // next image runs on the memory and instance made after that.
-                await new Promise((resolve) => setTimeout(resolve, 3000));
-                // One instance as the worker started, one after the run, one on
-                // the new memory.
-                assert.equal(await page.evaluate(() => window.instancesMade), 3);
+                // next image runs on the memory and instance made after that. One
+                // instance as the worker started, one after the run, one on the
+                // new memory; waited for, not timed, as a busy machine is late.
+                await page.waitFor(() => window.instancesMade === 3);
                 await page.setFiles('#images', [pathOf(sample.name)]);
                 await finishedResults(page, 2);
                 assert.equal(await page.evaluate(() => window.workersMade), 1,
